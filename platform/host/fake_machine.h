@@ -1,0 +1,118 @@
+// The in-memory PC behind the host build of the platform layer. Tests set it
+// up, run a program against it and read it back.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+constexpr uint16_t kBdaSegment = 0x0040;
+constexpr uint16_t kVideoBase = 0xB000;  // the fake models B000:0000 to BFFF:000F
+
+// How standard input behaves, as DOS (and DOSBox) show it.
+enum class StdinKind {
+  kConsole,  // a keyboard: waits for a key; reading an empty queue is a hang
+  kFile,     // redirected from a file: at its end 08h returns 00h at once
+  kNul,      // redirected from NUL: DOSBox hands out 00h for ever
+};
+
+// What INT 13h answers for one drive.
+struct DriveScript {
+  bool params_fail = true;     // AH=08h sets CF
+  uint8_t params_status = 0x07;  // AH after AH=08h
+  uint16_t params_cx = 0;      // CX after a successful AH=08h
+  uint16_t params_dx = 0;      // DX after a successful AH=08h
+};
+
+// Drive answers measured on DOSBox's floppy images.
+DriveScript Floppy360K();   // CX=2709h
+DriveScript Floppy720K();   // CX=4F09h
+DriveScript Floppy1200K();  // CX=4F0Fh
+DriveScript Floppy1440K();  // CX=4F12h
+DriveScript NoDrive();      // CF set, AH=07h
+
+// One INT 13h call as the program made it, in its register encoding.
+struct DiskCall {
+  uint8_t function;  // AH
+  uint8_t count;     // AL (AH=02h only)
+  uint16_t cx;
+  uint16_t dx;
+  uint32_t buffer;  // linear address of ES:BX (AH=02h only)
+
+  bool operator==(const DiskCall&) const = default;
+};
+
+struct FakeMachine {
+  FakeMachine();  // a PC in 80 x 25 colour text mode with COM1 and COM2
+
+  // Segment 0040h.
+  std::array<uint8_t, 256> bda{};
+  // B000:0000 to BFFF:000F: mode 7 text at offset 0, colour text at 8000h.
+  std::vector<uint8_t> video = std::vector<uint8_t>(0x10000);
+  // The hardware cursor (also mirrored in BDA 50h/51h by SetCursor).
+  uint8_t cursor_row = 0;
+  uint8_t cursor_column = 0;
+  int video_mode_sets = 0;  // calls of SetVideoMode
+
+  // PSP:80h to PSP:FFh.
+  std::array<uint8_t, 128> command_tail{};
+  uint16_t data_segment = 0x1000;  // DS, for LinearAddress
+
+  std::string standard_output;  // everything DisplayString wrote
+  StdinKind stdin_kind = StdinKind::kConsole;
+  std::deque<uint8_t> standard_input;
+  std::deque<uint16_t> keyboard;  // the BIOS keyboard buffer
+
+  std::map<uint8_t, DriveScript> drives;  // drives not listed answer as NoDrive()
+  std::vector<DiskCall> disk_calls;
+
+  uint32_t heap_free = 0x4000;  // bytes Allocate may still hand out
+  std::deque<std::vector<uint8_t>> heap_blocks;
+
+  // The break key: pressed once `break_after_cells` characters have reached
+  // video memory (negative: never).
+  long break_after_cells = -1;
+  long cells_written = 0;
+  bool break_handlers_installed = false;
+  int break_handler_restores = 0;
+
+  int exit_code = -1;  // set by Terminate
+  // Accesses the fake does not model (a stray address, a missing '$', ...).
+  std::vector<std::string> faults;
+
+  // --- set-up helpers ---
+  void SetCommandTail(const std::string& text);  // cut to 127 characters
+  void SetTextMode(uint8_t mode, uint8_t columns, uint8_t rows);
+  uint16_t Word(uint16_t bda_offset) const;
+  void SetWord(uint16_t bda_offset, uint16_t value);
+
+  // --- read-back helpers ---
+  uint16_t VideoSegment() const;  // of the mode in the data area
+  uint16_t Cell(int row, int column) const;
+  // The screen as text: one line per row, trailing blanks cut, trailing
+  // empty rows dropped.
+  std::string ScreenText() const;
+};
+
+// The machine the host platform works on. Tests reset it before each case.
+FakeMachine& TheMachine();
+void ResetMachine();
+
+// Thrown by Terminate so that nothing after the exit runs; caught by RunProgram.
+struct ProgramExit {
+  uint8_t code;
+};
+// Thrown where the real machine would wait for ever (console input empty).
+struct ProgramHang {};
+
+// Runs `entry` on TheMachine() to its end. Returns the exit code, -1 when
+// the entry returned without Terminate, -2 when it would hang.
+int RunProgram(void (*entry)());
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+// The platform operations on the in-memory PC of fake_machine.h.
+#include <stdio.h>
+
+#include "platform/host/fake_machine.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// Where a far byte lives in the fake, or nullptr for memory it does not model.
+uint8_t* FarByte(uint16_t segment, uint16_t offset, bool* is_video) {
+  FakeMachine& m = TheMachine();
+  uint32_t linear = uint32_t{segment} * 16 + offset;
+  *is_video = false;
+  if (linear >= 0x400 && linear < 0x500) return &m.bda[linear - 0x400];
+  if (linear >= 0xB0000 && linear < 0xC0000) {
+    *is_video = true;
+    return &m.video[linear - 0xB0000];
+  }
+  char where[32];
+  snprintf(where, sizeof where, "far access %04X:%04X", segment, offset);
+  m.faults.push_back(where);
+  return nullptr;
+}
+
+void Write(uint16_t segment, uint16_t offset, uint8_t value) {
+  bool is_video;
+  uint8_t* byte = FarByte(segment, offset, &is_video);
+  if (byte == nullptr) return;
+  *byte = value;
+  // A character cell counts as written when its character byte is.
+  if (is_video && offset % 2 == 0) ++TheMachine().cells_written;
+}
+
+}  // namespace
+
+uint8_t FarRead8(uint16_t segment, uint16_t offset) {
+  bool is_video;
+  uint8_t* byte = FarByte(segment, offset, &is_video);
+  return byte ? *byte : 0xFF;
+}
+
+uint16_t FarRead16(uint16_t segment, uint16_t offset) {
+  return static_cast<uint16_t>(FarRead8(segment, offset) |
+                               FarRead8(segment, static_cast<uint16_t>(offset + 1)) << 8);
+}
+
+void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) { Write(segment, offset, value); }
+
+void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
+  Write(segment, offset, static_cast<uint8_t>(value));
+  Write(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint32_t LinearAddress(const void* data) {
+  return uint32_t{TheMachine().data_segment} * 16 +
+         static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
+}
+
+const uint8_t* CommandTail() { return TheMachine().command_tail.data(); }
+
+void DisplayString(const char* text) {
+  FakeMachine& m = TheMachine();
+  for (size_t i = 0; i < 0x10000; ++i) {
+    if (text[i] == '$') {
+      m.standard_output.append(text, i);
+      return;
+    }
+  }
+  m.faults.push_back("DisplayString without '$'");
+}
+
+uint8_t ReadCharNoEcho() {
+  FakeMachine& m = TheMachine();
+  if (m.standard_input.empty()) {
+    if (m.stdin_kind == StdinKind::kConsole) throw ProgramHang{};
+    return 0;  // end of a file, or NUL: DOSBox answers 00h at once
+  }
+  uint8_t c = m.standard_input.front();
+  m.standard_input.pop_front();
+  return c;
+}
+
+uint16_t StdinDeviceInfo() {
+  switch (TheMachine().stdin_kind) {
+    case StdinKind::kConsole:
+      return 0x80D3;  // device, console input and output, special
+    case StdinKind::kNul:
+      return 0x8084;  // device, NUL
+    case StdinKind::kFile:
+      break;
+  }
+  return 0x0002;  // a file on drive C:
+}
+
+uint8_t StdinInputStatus() {
+  FakeMachine& m = TheMachine();
+  if (m.stdin_kind == StdinKind::kNul) return 0xFF;
+  return m.standard_input.empty() ? 0x00 : 0xFF;
+}
+
+void Terminate(uint8_t exit_code) {
+  TheMachine().exit_code = exit_code;
+  throw ProgramExit{exit_code};
+}
+
+void SetVideoMode(uint8_t mode) {
+  FakeMachine& m = TheMachine();
+  ++m.video_mode_sets;
+  uint8_t columns = (mode <= 1 || mode == 4 || mode == 5 || mode == 0x0D || mode == 0x13) ? 40 : 80;
+  m.SetTextMode(mode, columns, 25);
+}
+
+void SetCursor(uint8_t row, uint8_t column) {
+  FakeMachine& m = TheMachine();
+  m.cursor_row = row;
+  m.cursor_column = column;
+  m.bda[0x50] = column;
+  m.bda[0x51] = row;
+}
+
+bool KeyAvailable() { return !TheMachine().keyboard.empty(); }
+
+uint16_t ReadKey() {
+  FakeMachine& m = TheMachine();
+  if (m.keyboard.empty()) throw ProgramHang{};
+  uint16_t key = m.keyboard.front();
+  m.keyboard.pop_front();
+  return key;
+}
+
+DiskStatus GetDriveParameters(uint8_t drive) {
+  FakeMachine& m = TheMachine();
+  m.disk_calls.push_back({0x08, 0, 0, drive, 0});
+  auto found = m.drives.find(drive);
+  DriveScript script = found == m.drives.end() ? NoDrive() : found->second;
+  if (script.params_fail) return {true, script.params_status, 0, drive};
+  return {false, 0, script.params_cx, script.params_dx};
+}
+
+void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {
+  TheMachine().disk_calls.push_back({0x02, count, cx, dx, LinearAddress(buffer)});
+}
+
+void InstallBreakHandlers() { TheMachine().break_handlers_installed = true; }
+
+void RestoreBreakHandlers() {
+  FakeMachine& m = TheMachine();
+  m.break_handlers_installed = false;
+  ++m.break_handler_restores;
+}
+
+bool BreakPressed() {
+  const FakeMachine& m = TheMachine();
+  return m.break_handlers_installed && m.break_after_cells >= 0 &&
+         m.cells_written >= m.break_after_cells;
+}
+
+void* Allocate(uint16_t size) {
+  FakeMachine& m = TheMachine();
+  if (size > m.heap_free) return nullptr;
+  m.heap_free -= size;
+  return m.heap_blocks.emplace_back(size).data();
+}
+
+uint16_t CodeOffset(const void*) { return 0; }
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+// The in-memory PC itself: the tests of the programs rely on these answers.
+#include "platform/host/fake_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/machine_test.h"
+
+namespace {
+
+using platform::TheMachine;
+
+class FakeMachineTest : public MachineTest {};
+
+TEST_F(FakeMachineTest, StartsAsAColourTextPcWithTwoSerialPorts) {
+  EXPECT_EQ(platform::FarRead16(0x40, 0x00), 0x03F8);
+  EXPECT_EQ(platform::FarRead16(0x40, 0x02), 0x02F8);
+  EXPECT_EQ(platform::FarRead16(0x40, 0x04), 0x0000);
+  EXPECT_EQ(platform::FarRead8(0x40, 0x11), 0xD4);
+  EXPECT_EQ(platform::FarRead8(0x40, 0x49), 3);
+  EXPECT_EQ(platform::FarRead16(0x40, 0x4A), 80);
+  EXPECT_EQ(platform::FarRead8(0x40, 0x84), 24);
+  EXPECT_EQ(platform::FarRead16(0xB800, 0), 0x0720);
+  EXPECT_EQ(machine().ScreenText(), "");
+}
+
+TEST_F(FakeMachineTest, CommandTailHoldsLengthTextAndCr) {
+  machine().SetCommandTail(" COM3 3E8");
+  const uint8_t* tail = platform::CommandTail();
+  EXPECT_EQ(tail[0], 9);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tail + 1), 9), " COM3 3E8");
+  EXPECT_EQ(tail[10], '\r');
+}
+
+TEST_F(FakeMachineTest, CommandTailIsCutTo127Characters) {
+  machine().SetCommandTail(std::string(200, 'x'));
+  EXPECT_EQ(platform::CommandTail()[0], 127);
+  EXPECT_EQ(platform::CommandTail()[127], 'x');
+}
+
+TEST_F(FakeMachineTest, WordsAreLowByteFirst) {
+  platform::FarWrite16(0x40, 0x04, 0x03E8);
+  EXPECT_EQ(machine().bda[0x04], 0xE8);
+  EXPECT_EQ(machine().bda[0x05], 0x03);
+}
+
+TEST_F(FakeMachineTest, SameLinearAddressThroughAnotherSegment) {
+  platform::FarWrite8(0x0000, 0x0411, 0x42);
+  EXPECT_EQ(platform::FarRead8(0x0040, 0x0011), 0x42);
+}
+
+TEST_F(FakeMachineTest, StrayAccessIsReportedAsAFault) {
+  platform::FarWrite8(0x1234, 0, 1);
+  ASSERT_EQ(machine().faults.size(), 1u);
+  EXPECT_EQ(machine().faults[0], "far access 1234:0000");
+  machine().faults.clear();
+}
+
+TEST_F(FakeMachineTest, ScreenTextReadsMonochromeMemoryInMode7) {
+  machine().SetTextMode(7, 80, 25);
+  platform::FarWrite16(0xB000, 2 * 81, 0x0741);
+  EXPECT_EQ(machine().ScreenText(), "\n A\n");
+}
+
+TEST_F(FakeMachineTest, SetCursorMirrorsTheDataArea) {
+  platform::SetCursor(24, 79);
+  EXPECT_EQ(machine().bda[0x50], 79);
+  EXPECT_EQ(machine().bda[0x51], 24);
+}
+
+TEST_F(FakeMachineTest, HeapRunsOut) {
+  machine().heap_free = 100;
+  EXPECT_NE(platform::Allocate(60), nullptr);
+  EXPECT_EQ(platform::Allocate(60), nullptr);
+  EXPECT_NE(platform::Allocate(40), nullptr);
+}
+
+TEST_F(FakeMachineTest, BreakCountsOnlyWhileHandlersAreInstalled) {
+  machine().break_after_cells = 1;
+  platform::FarWrite16(0xB800, 0, 0x0741);
+  EXPECT_FALSE(platform::BreakPressed());
+  platform::InstallBreakHandlers();
+  EXPECT_TRUE(platform::BreakPressed());
+  platform::RestoreBreakHandlers();
+  EXPECT_FALSE(platform::BreakPressed());
+}
+
+TEST_F(FakeMachineTest, DisplayStringStopsAtTheDollar) {
+  platform::DisplayString("Done\r\n$ignored");
+  EXPECT_EQ(machine().standard_output, "Done\r\n");
+}
+
+TEST_F(FakeMachineTest, ConsoleInputThatRunsDryIsAHang) {
+  machine().standard_input = {'x'};
+  int code = platform::RunProgram([] {
+    (void)platform::ReadCharNoEcho();
+    (void)platform::ReadCharNoEcho();
+  });
+  EXPECT_EQ(code, -2);
+}
+
+TEST_F(FakeMachineTest, TerminateEndsTheProgram) {
+  static bool after_exit;
+  after_exit = false;
+  EXPECT_EQ(platform::RunProgram([] {
+              platform::Terminate(3);
+              after_exit = true;
+            }),
+            3);
+  EXPECT_FALSE(after_exit);
+  EXPECT_EQ(machine().exit_code, 3);
+}
+
+TEST_F(FakeMachineTest, DriveParametersAnswerAsScripted) {
+  machine().drives[0] = platform::Floppy360K();
+  platform::DiskStatus floppy = platform::GetDriveParameters(0);
+  platform::DiskStatus empty = platform::GetDriveParameters(1);
+  EXPECT_FALSE(floppy.failed);
+  EXPECT_EQ(floppy.cx, 0x2709);
+  EXPECT_TRUE(empty.failed);
+  EXPECT_EQ(empty.status, 0x07);
+  EXPECT_EQ(machine().disk_calls.size(), 2u);
+}
+
+}  // namespace
