@@ -1,0 +1,84 @@
+// HEADSWP's cleaning run from the parsed settings to the exit code.
+#include "headclean/cleaning_run.h"
+
+#include "headclean/command_line.h"
+#include "headclean/disk_encoding.h"
+#include "headclean/messages.h"
+#include "platform/platform.h"
+
+namespace headclean {
+namespace {
+
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t k40TrackLastTrack = 39;
+constexpr uint8_t kFirstSector = 1;
+constexpr uint8_t kOneSector = 1;
+
+// Device-information word of INT 21h AX=4400h.
+constexpr uint16_t kIsDevice = 0x80;
+constexpr uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
+// Input status of INT 21h AX=4406h for a file.
+constexpr uint8_t kAtEndOfFile = 0x00;
+
+uint8_t sector_reserve[kSectorReserveSize];
+
+void ReadTrack() {
+  platform::ReadSectors(kOneSector, PackCylinderSector(settings.TrackNumber, kFirstSector),
+                        PackHeadDrive(settings.HeadNumber, settings.DriveNumber), SectorBuffer());
+}
+
+// A file at its end answers 08h at once and NUL hands out 00h for ever;
+// only a console (or another device) is worth waiting for.
+bool InputEnded() {
+  uint16_t info = platform::StdinDeviceInfo();
+  if (info & kIsDevice) return info & kIsNulDevice;
+  return platform::StdinInputStatus() == kAtEndOfFile;
+}
+
+}  // namespace
+
+uint8_t* SectorBuffer() {
+  return sector_reserve + SectorBufferOffset(platform::LinearAddress(sector_reserve));
+}
+
+void DetectDrive() {
+  platform::DiskStatus status = platform::GetDriveParameters(settings.DriveNumber);
+  if (status.failed) return;
+  uint16_t cylinder = HighestCylinder(status.cx);
+  if (cylinder == 0 && HighestSector(status.cx) == 0) FailWith(kFixedDiskText);
+  settings.LastTrack = static_cast<uint8_t>(cylinder);
+  platform::DisplayString(kDetectedText);
+}
+
+void CleanPass() {
+  settings.TrackNumber = 0;
+  ReadTrack();
+  settings.TrackNumber = settings.LastTrack;
+  ReadTrack();
+}
+
+void WaitForReturn() {
+  platform::DisplayString(kPromptText);
+  while (!InputEnded() && platform::ReadCharNoEcho() != kCarriageReturn) {
+  }
+}
+
+void RunCleaner() {
+  ParseCommandTail();
+  if (settings.NoHeader != 1) platform::DisplayString(kBannerText);
+  if (settings.DriveNumber == kNoDrive) FailWith(kUsageText);
+  DetectDrive();
+  if (settings.LastTrack == 0) FailWith(kNoTrackCountText);
+  platform::DisplayString(settings.LastTrack == k40TrackLastTrack ? k40TrackText : k80TrackText);
+  platform::DisplayString(kInsertText);
+  WaitForReturn();
+  do {
+    CleanPass();
+  } while (--settings.PassCount != 0);
+  platform::DisplayString(kRemoveText);
+  WaitForReturn();
+  platform::DisplayString(kDoneText);
+  platform::Terminate(0);
+}
+
+}  // namespace headclean

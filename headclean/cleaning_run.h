@@ -1,0 +1,26 @@
+// HEADSWP's cleaning run: detection, prompts and passes.
+#pragma once
+
+#include <stdint.h>
+
+namespace headclean {
+
+// The whole program: parse, banner, detection, prompts, passes. Ends with
+// exit code 0 after a full run, 1 through FailWith.
+[[noreturn]] void RunCleaner();
+
+// Asks the BIOS for the drive's geometry; may replace LastTrack or end the
+// program on a fixed or RAM disk.
+void DetectDrive();
+
+// One pass: a read at track 0, then one at LastTrack.
+void CleanPass();
+
+// Writes the prompt and waits for Return. The end of redirected input counts
+// as Return, so a run fed from a file or NUL cannot hang.
+void WaitForReturn();
+
+// The 1,024 bytes every read lands in; never straddles 64 KiB.
+[[nodiscard]] uint8_t* SectorBuffer();
+
+}  // namespace headclean

@@ -1,0 +1,267 @@
+// The cleaning run end to end on the in-memory PC: transcripts, exit codes,
+// disk calls and the waits.
+#include "headclean/cleaning_run.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "headclean/command_line.h"
+#include "platform/platform.h"
+#include "tests/machine_test.h"
+
+namespace {
+
+using platform::DiskCall;
+using platform::DriveScript;
+
+// The console texts, written out independently of the program's own.
+const std::string kBanner =
+    "\r\nHEADSWP - Floppy Drive Head Cleaner  Version 1.40, 05/16/91\r\n"
+    "Copyright (C) 1991 dosmaint\r\n"
+    "Bug reports and comments: the dosmaint project\r\n\r\n";
+const std::string kUsage =
+    "USAGE: drive: [/Tnn] [/Pnn]\r\n\n"
+    "  Where drive: refers to valid floppy drive (A:, B:, etc).\r\n"
+    "        /Tnn specifies the number of tracks, e.g. /T40\r\n"
+    "        /Pnn specifies the number of passes, e.g. /P10\r\n\n"
+    "  Example: CLEAN A: /T40 /P10\r\n\a";
+const std::string kInvalid = "\r\nInvalid command line option\r\n\a";
+const std::string kDetected = "Drive type automatically detected\r\n";
+const std::string kFixedDisk = "Specified drive is a fixed disk or a RAM disk\r\n\a";
+const std::string kNoTrackCount =
+    "Unable to detect drive type, you must specifify the number of tracks\r\n\a";
+const std::string k40Track = "\r\nCleaning 40 track drive. . .\r\n";
+const std::string k80Track = "\r\nCleaning 80 track drive. . .\r\n";
+const std::string kInsert =
+    "\r\nPut cleaning solution on cleaning diskette and put it in disk drive\r\n";
+const std::string kPrompt = "\r\n\nPress <RETURN> to continue \a";
+const std::string kRemove = "\r\n\nRemove cleaning diskette from the drive \r\n";
+const std::string kDone = "\r\n\nDone\r\n\n";
+
+// After the drive announcement, everything a full run writes.
+const std::string kFullRunTail = kInsert + kPrompt + kRemove + kPrompt + kDone;
+
+DriveScript Answering(uint16_t cx) {
+  DriveScript drive = platform::Floppy360K();
+  drive.params_cx = cx;
+  return drive;
+}
+
+DiskCall Parameters(uint8_t drive) {
+  return {0x08, 0, 0, drive, 0};
+}
+
+DiskCall Read(uint8_t drive, uint8_t cylinder) {
+  return {0x02, 1, static_cast<uint16_t>(cylinder << 8 | 1), drive,
+          platform::LinearAddress(headclean::SectorBuffer())};
+}
+
+// Get drive parameters, then two reads a pass.
+std::vector<DiskCall> Calls(uint8_t drive, int passes, uint8_t last_track) {
+  std::vector<DiskCall> calls{Parameters(drive)};
+  for (int i = 0; i < passes; ++i) {
+    calls.push_back(Read(drive, 0));
+    calls.push_back(Read(drive, last_track));
+  }
+  return calls;
+}
+
+class CleaningRunTest : public MachineTest {
+ protected:
+  int Run(const std::string& tail) {
+    machine().SetCommandTail(tail);
+    return platform::RunProgram(ProgramMain);
+  }
+};
+
+// ---- Runs that end with exit code 1 -------------------------------------
+
+struct FailureCase {
+  const char* name;
+  std::string tail;
+  DriveScript drive_a;
+  std::string output;
+  bool asks_drive_a;  // whether get drive parameters is called for A:
+};
+
+std::string FailureName(const testing::TestParamInfo<FailureCase>& info) {
+  return info.param.name;
+}
+
+const FailureCase kFailures[] = {
+    {"EmptyTail", "", platform::Floppy360K(), kBanner + kUsage, false},
+    {"NoHeaderAlone", " /NOH", platform::Floppy360K(), kUsage, false},
+    {"AtSignIsNoDrive", " @: /T40", platform::Floppy360K(), kBanner + kUsage, false},
+    {"InvalidOption", " A: /X", platform::Floppy360K(), kInvalid, false},
+    {"NoHeaderWord", " /NOHEADER", platform::Floppy360K(), kInvalid, false},
+    {"ServiceFailsWithoutTracks", " A:", platform::NoDrive(), kBanner + kNoTrackCount, true},
+    {"ServiceFailsWithOneTrack", " A: /T1", platform::NoDrive(), kBanner + kNoTrackCount, true},
+    {"ServiceFailsWithoutHeader", " A: /NOH", platform::NoDrive(), kNoTrackCount, true},
+    {"FixedDisk", " A:", Answering(0x0000), kBanner + kFixedDisk, true},
+    {"FixedDiskDespiteTracks", " A: /T40 /NOH", Answering(0x0000), kFixedDisk, true},
+    {"CylinderZero", " A: /T40", Answering(0x0009), kBanner + kDetected + kNoTrackCount, true},
+    {"Cylinder256", " A: /T40", Answering(0x0049), kBanner + kDetected + kNoTrackCount, true},
+    {"SectorOnlyHighBits", " A:", Answering(0x00C0), kBanner + kDetected + kNoTrackCount, true},
+};
+
+class FailureTest : public CleaningRunTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, WritesItsMessagesAndEndsWithCode1) {
+  const FailureCase& c = GetParam();
+  machine().drives[0] = c.drive_a;
+  machine().standard_input = {'\r', '\r'};
+  EXPECT_EQ(Run(c.tail), 1);
+  EXPECT_EQ(machine().standard_output, c.output);
+  std::vector<DiskCall> calls;
+  if (c.asks_drive_a) calls.push_back(Parameters(0));
+  EXPECT_EQ(machine().disk_calls, calls);
+  EXPECT_EQ(machine().standard_input.size(), 2u);  // no wait was reached
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FailureTest, testing::ValuesIn(kFailures), FailureName);
+
+// ---- Full runs ----------------------------------------------------------
+
+struct FullRunCase {
+  const char* name;
+  std::string tail;
+  uint8_t drive;
+  DriveScript script;
+  std::string announcement;  // what the run writes before the insert text
+  int passes;
+  uint8_t last_track;
+};
+
+std::string FullRunName(const testing::TestParamInfo<FullRunCase>& info) {
+  return info.param.name;
+}
+
+const FullRunCase kFullRuns[] = {
+    {"Floppy360K", " A:", 0, platform::Floppy360K(), kBanner + kDetected + k40Track, 10, 39},
+    {"Floppy720K", " a:", 0, platform::Floppy720K(), kBanner + kDetected + k80Track, 10, 79},
+    {"Floppy1200K", " B:", 1, platform::Floppy1200K(), kBanner + kDetected + k80Track, 10, 79},
+    {"Floppy1440K", " b:", 1, platform::Floppy1440K(), kBanner + kDetected + k80Track, 10, 79},
+    {"DetectionOverridesTracks", " A: /T40", 0, platform::Floppy720K(),
+     kBanner + kDetected + k80Track, 10, 79},
+    {"ServiceFailsWith40Tracks", " A: /T40", 0, platform::NoDrive(), kBanner + k40Track, 10, 39},
+    {"ServiceFailsWith35Tracks", " A: /T35", 0, platform::NoDrive(), kBanner + k80Track, 10, 34},
+    {"ServiceFailsWithTrackWithoutDigits", " A: /T", 0, platform::NoDrive(), kBanner + k80Track, 10,
+     255},
+    {"HighCylinderBitsDropped", " A:", 0, Answering(0x27C9), kBanner + kDetected + k40Track, 10,
+     39},
+    {"NoHeader", " /NOH A:", 0, platform::Floppy360K(), kDetected + k40Track, 10, 39},
+    {"OnePass", " A: /P1", 0, platform::Floppy360K(), kBanner + kDetected + k40Track, 1, 39},
+    {"MostPasses", " A: /P255", 0, platform::Floppy360K(), kBanner + kDetected + k40Track, 255, 39},
+    {"ZeroPassesMean256", " A: /P0", 0, platform::Floppy360K(), kBanner + kDetected + k40Track, 256,
+     39},
+    {"DriveNumberAsGiven", " 1: /T80", 0xF0, platform::NoDrive(), kBanner + k80Track, 10, 79},
+};
+
+class FullRunTest : public CleaningRunTest, public testing::WithParamInterface<FullRunCase> {};
+
+TEST_P(FullRunTest, WritesTheWholeRunAndReadsBothEnds) {
+  const FullRunCase& c = GetParam();
+  machine().drives[c.drive] = c.script;
+  machine().standard_input = {'\r', '\r'};
+  EXPECT_EQ(Run(c.tail), 0);
+  EXPECT_EQ(machine().standard_output, c.announcement + kFullRunTail);
+  EXPECT_EQ(machine().disk_calls, Calls(c.drive, c.passes, c.last_track));
+  EXPECT_TRUE(machine().standard_input.empty());
+  // Counted down to 0, the last read at the last track.
+  headclean::CleanerSettings after = headclean::settings;
+  EXPECT_EQ(after.PassCount, 0);
+  EXPECT_EQ(after.TrackNumber, c.last_track);
+  EXPECT_EQ(after.LastTrack, c.last_track);
+  EXPECT_EQ(after.HeadNumber, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FullRunTest, testing::ValuesIn(kFullRuns), FullRunName);
+
+// ---- The waits ----------------------------------------------------------
+
+const std::string kUpToFirstPrompt = kBanner + kDetected + k40Track + kInsert + kPrompt;
+const std::string kUpToSecondPrompt = kUpToFirstPrompt + kRemove + kPrompt;
+
+struct WaitCase {
+  const char* name;
+  platform::StdinKind kind;
+  std::string input;
+  int exit_code;       // -2: still waiting on the console
+  std::string output;  // the whole transcript
+  int passes;
+};
+
+std::string WaitName(const testing::TestParamInfo<WaitCase>& info) {
+  return info.param.name;
+}
+
+const WaitCase kWaits[] = {
+    {"OtherKeysAreDropped", platform::StdinKind::kConsole,
+     std::string("a \x1b\n\0\x7f\r", 7) + "x\r", 0, kUpToSecondPrompt + kDone, 10},
+    {"OtherKeysKeepTheFirstWait", platform::StdinKind::kConsole, "ab\n\x1b", -2, kUpToFirstPrompt,
+     0},
+    {"OtherKeysKeepTheSecondWait", platform::StdinKind::kConsole, "x\ry\n", -2, kUpToSecondPrompt,
+     10},
+    {"FileEndingAtOnce", platform::StdinKind::kFile, "", 0, kUpToSecondPrompt + kDone, 10},
+    {"FileWithoutReturn", platform::StdinKind::kFile, "abc", 0, kUpToSecondPrompt + kDone, 10},
+    {"FileWithOneReturn", platform::StdinKind::kFile, "a\rb", 0, kUpToSecondPrompt + kDone, 10},
+    {"FileWithTwoReturns", platform::StdinKind::kFile, "\r\r", 0, kUpToSecondPrompt + kDone, 10},
+    {"Nul", platform::StdinKind::kNul, "", 0, kUpToSecondPrompt + kDone, 10},
+};
+
+class WaitTest : public CleaningRunTest, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitTest, WaitsForReturnOrTheEndOfInput) {
+  const WaitCase& c = GetParam();
+  machine().drives[0] = platform::Floppy360K();
+  machine().stdin_kind = c.kind;
+  machine().standard_input.assign(c.input.begin(), c.input.end());
+  EXPECT_EQ(Run(" A:"), c.exit_code);
+  EXPECT_EQ(machine().standard_output, c.output);
+  EXPECT_EQ(machine().disk_calls, Calls(0, c.passes, 39));
+  EXPECT_TRUE(machine().standard_input.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, WaitTest, testing::ValuesIn(kWaits), WaitName);
+
+// ---- Where the reads land -----------------------------------------------
+
+bool Straddles64K(uint32_t linear, uint32_t size) {
+  return linear >> 16 != (linear + size - 1) >> 16;
+}
+
+class SectorBufferTest : public MachineTest {};
+
+TEST_F(SectorBufferTest, NeverStraddles64KWhereverTheProgramLoads) {
+  std::vector<const uint8_t*> places;
+  for (uint32_t segment = 0; segment <= 0xFFFF; ++segment) {
+    machine().data_segment = static_cast<uint16_t>(segment);
+    const uint8_t* buffer = headclean::SectorBuffer();
+    ASSERT_FALSE(Straddles64K(platform::LinearAddress(buffer), 1024)) << "DS " << segment;
+    if (std::find(places.begin(), places.end(), buffer) == places.end()) places.push_back(buffer);
+  }
+  // Both halves of the reserve are used, 1,024 bytes apart.
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(std::abs(places[1] - places[0]), 1024);
+}
+
+TEST_F(SectorBufferTest, EveryReadOfARunAvoidsTheBoundary) {
+  machine().drives[0] = platform::Floppy360K();
+  machine().stdin_kind = platform::StdinKind::kNul;
+  for (uint32_t segment = 0; segment <= 0xFFFF; segment += 7) {
+    SCOPED_TRACE(segment);
+    machine().data_segment = static_cast<uint16_t>(segment);
+    machine().disk_calls.clear();
+    machine().standard_output.clear();
+    machine().SetCommandTail(" A: /P1");
+    ASSERT_EQ(platform::RunProgram(ProgramMain), 0);
+    ASSERT_EQ(machine().disk_calls.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) ASSERT_FALSE(Straddles64K(machine().disk_calls[i].buffer, 1024));
+  }
+}
+
+}  // namespace
