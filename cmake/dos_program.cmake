@@ -1,0 +1,92 @@
+# The DOS build: flat .COM programs compiled by the machine's g++ for 16-bit
+# real mode and linked by GNU ld with platform/dos/com.ld.
+#
+# The objects are built by custom commands with exactly the flags below, so
+# nothing of the host configuration (build type, sanitizers, CMAKE_CXX_FLAGS)
+# reaches them.
+
+set(DOS_CXX ${CMAKE_CXX_COMPILER} CACHE FILEPATH "g++ used for the DOS programs")
+find_program(DOS_LD NAMES ld REQUIRED)
+find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
+
+set(DOS_CXX_FLAGS
+    -std=c++20 -m16 -march=i386 -Os -mregparm=3 -mpreferred-stack-boundary=2
+    -ffreestanding -nostdlib -fno-exceptions -fno-rtti -fno-pic
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
+    -fno-stack-protector -fcf-protection=none -fomit-frame-pointer
+    -mno-mmx -mno-sse -fno-strict-aliasing -ffunction-sections -fdata-sections
+    -Wall -Wextra -I${PROJECT_SOURCE_DIR})
+
+set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
+set(DOS_SIZE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com_size.cmake)
+
+# Fail at configure time, with a clear message, where g++ cannot build for
+# 16-bit real mode or ld cannot make a flat binary.
+function(_dos_probe_toolchain)
+  set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/dos_probe)
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${dir}/probe.cpp
+       "extern \"C\" [[noreturn]] void _start() { asm volatile(\"movl $0x4c00, %eax\\n int $0x21\"); __builtin_unreachable(); }\n")
+  execute_process(COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} -c probe.cpp -o probe.o
+                  WORKING_DIRECTORY ${dir} RESULT_VARIABLE cxx_result ERROR_VARIABLE cxx_error)
+  if(NOT cxx_result EQUAL 0)
+    message(FATAL_ERROR "The DOS build needs ${DOS_CXX} with -m16 (16-bit real-mode code), "
+                        "which failed:\n${cxx_error}\nInstall g++ or configure with -DDOSMAINT_DOS=OFF.")
+  endif()
+  execute_process(COMMAND ${DOS_LD} -m elf_i386 --oformat binary -Ttext 0x100 -e _start probe.o -o probe.com
+                  WORKING_DIRECTORY ${dir} RESULT_VARIABLE ld_result ERROR_VARIABLE ld_error)
+  if(NOT ld_result EQUAL 0)
+    message(FATAL_ERROR "The DOS build needs GNU ld with the elf_i386 emulation, which failed:\n"
+                        "${ld_error}\nInstall binutils or configure with -DDOSMAINT_DOS=OFF.")
+  endif()
+  message(STATUS "DOS toolchain: ${DOS_CXX} -m16 and ${DOS_LD} work")
+endfunction()
+_dos_probe_toolchain()
+
+# add_com_program(NAME MAX_SIZE bytes SOURCES src... [OUTPUT_DIRECTORY dir])
+# Builds <dir>/NAME.COM (default: build/dos) from the sources and
+# platform/dos. The link fails when the program is above MAX_SIZE bytes, and
+# every build prints its size.
+function(add_com_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 COM "" "MAX_SIZE;OUTPUT_DIRECTORY" "SOURCES")
+  if(NOT COM_MAX_SIZE)
+    message(FATAL_ERROR "add_com_program(${name}): MAX_SIZE is required")
+  endif()
+  if(NOT COM_OUTPUT_DIRECTORY)
+    set(COM_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dos)
+  endif()
+  get_property(platform_sources GLOBAL PROPERTY DOS_PLATFORM_SOURCES)
+  set(obj_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.com.dir)
+  file(MAKE_DIRECTORY ${obj_dir})
+  set(objects)
+  foreach(source IN LISTS COM_SOURCES platform_sources)
+    get_filename_component(source ${source} ABSOLUTE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+    string(MAKE_C_IDENTIFIER ${rel} stem)
+    set(object ${obj_dir}/${stem}.o)
+    add_custom_command(
+      OUTPUT ${object}
+      COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} -MD -MF ${object}.d -c ${source} -o ${object}
+      DEPENDS ${source}
+      DEPFILE ${object}.d
+      COMMENT "Compiling ${rel} for DOS (${name})"
+      VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  set(com ${COM_OUTPUT_DIRECTORY}/${name}.COM)
+  add_custom_command(
+    OUTPUT ${com}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${COM_OUTPUT_DIRECTORY}
+    COMMAND ${DOS_LD} -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections --no-warn-rwx-segments
+            --defsym=__com_max_size=${COM_MAX_SIZE} -Map=${obj_dir}/${name}.map
+            -o ${obj_dir}/${name}.elf ${objects}
+    COMMAND ${DOS_OBJCOPY} -O binary ${obj_dir}/${name}.elf ${com}
+    DEPENDS ${objects} ${DOS_LINKER_SCRIPT}
+    COMMENT "Linking ${name}.COM"
+    VERBATIM)
+  add_custom_target(${name} ALL
+    COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE} -P ${DOS_SIZE_SCRIPT}
+    DEPENDS ${com}
+    VERBATIM)
+  set_target_properties(${name} PROPERTIES COM_FILE ${com})
+endfunction()

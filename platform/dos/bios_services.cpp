@@ -1,0 +1,87 @@
+// BIOS video, keyboard and disk services (INT 10h, 16h, 13h).
+//
+// BIOSes are known to change registers they should leave alone, so every
+// call declares all general registers it does not return as clobbered and
+// keeps EBP by hand; DF is cleared after each call.
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kSetVideoMode = 0x00;
+constexpr uint8_t kSetCursor = 0x02;
+constexpr uint8_t kKeyStatus = 0x01;
+constexpr uint8_t kReadKey = 0x00;
+constexpr uint8_t kReadSectors = 0x02;
+constexpr uint8_t kGetDriveParameters = 0x08;
+
+}  // namespace
+
+void SetVideoMode(uint8_t mode) {
+  // INT 10h AH=00h: set video mode AL
+  uint32_t ax = kSetVideoMode << 8 | mode;
+  asm volatile("pushl %%ebp; int $0x10; popl %%ebp; cld"
+               : "+a"(ax)
+               :
+               : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+}
+
+void SetCursor(uint8_t row, uint8_t column) {
+  // INT 10h AH=02h: set cursor position DH,DL of page BH=0
+  uint32_t ax = kSetCursor << 8;
+  uint32_t dx = row << 8 | column;
+  uint32_t bx = 0;
+  asm volatile("pushl %%ebp; int $0x10; popl %%ebp; cld"
+               : "+a"(ax), "+d"(dx), "+b"(bx)
+               :
+               : "ecx", "esi", "edi", "memory", "cc");
+}
+
+bool KeyAvailable() {
+  // INT 16h AH=01h: keyboard status, ZF clear when a key waits
+  uint32_t ax = kKeyStatus << 8;
+  bool available;
+  asm volatile("pushl %%ebp; int $0x16; popl %%ebp; setnz %1; cld"
+               : "+a"(ax), "=qm"(available)
+               :
+               : "ebx", "ecx", "edx", "esi", "edi", "cc");
+  return available;
+}
+
+uint16_t ReadKey() {
+  // INT 16h AH=00h: read key, scan code in AH, character in AL
+  uint32_t ax = kReadKey << 8;
+  asm volatile("pushl %%ebp; int $0x16; popl %%ebp; cld"
+               : "+a"(ax)
+               :
+               : "ebx", "ecx", "edx", "esi", "edi", "cc");
+  return static_cast<uint16_t>(ax);
+}
+
+DiskStatus GetDriveParameters(uint8_t drive) {
+  // INT 13h AH=08h: get drive parameters; it also returns ES:DI (the
+  // diskette parameter table), so ES is given back for the compiled code
+  uint32_t ax = kGetDriveParameters << 8, cx = 0, dx = drive;
+  bool failed;
+  asm volatile("pushl %%ebp; pushw %%es; int $0x13; popw %%es; popl %%ebp; setc %3; cld"
+               : "+a"(ax), "+c"(cx), "+d"(dx), "=qm"(failed)
+               :
+               : "ebx", "esi", "edi", "memory", "cc");
+  return {failed, static_cast<uint8_t>(ax >> 8), static_cast<uint16_t>(cx),
+          static_cast<uint16_t>(dx)};
+}
+
+void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {
+  // INT 13h AH=02h: read AL sectors at CHS CX/DX into ES:BX (ES = DS here)
+  uint32_t ax = kReadSectors << 8 | count;
+  uint32_t c = cx, d = dx;
+  void* bx = buffer;
+  asm volatile("pushl %%ebp; pushw %%es; int $0x13; popw %%es; popl %%ebp; cld"
+               : "+a"(ax), "+c"(c), "+d"(d), "+b"(bx)
+               :
+               : "esi", "edi", "memory", "cc");
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// Command-line words and hexadecimal output for the DOS test helpers.
+#include "tests/dos/helpers/helper_io.h"
+
+#include "platform/platform.h"
+
+namespace helpers {
+namespace {
+
+char word[128];
+uint8_t position = 1;  // next character of the command tail
+char out[512];
+uint16_t out_length;
+
+}  // namespace
+
+const char* NextWord() {
+  const uint8_t* tail = platform::CommandTail();
+  uint8_t end = static_cast<uint8_t>(tail[0] + 1);
+  while (position < end && tail[position] <= ' ') ++position;
+  if (position >= end) return nullptr;
+  uint8_t n = 0;
+  while (position < end && tail[position] > ' ') word[n++] = static_cast<char>(tail[position++]);
+  word[n] = 0;
+  return word;
+}
+
+const char* RestOfTail(uint8_t* length) {
+  const uint8_t* tail = platform::CommandTail();
+  *length = static_cast<uint8_t>(tail[0] + 1 - position);
+  return reinterpret_cast<const char*>(tail + position);
+}
+
+uint16_t ParseHex(const char* text) {
+  uint16_t value = 0;
+  for (; *text; ++text) {
+    char c = *text;
+    uint16_t digit = 0;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    value = static_cast<uint16_t>(value * 16 + digit);
+  }
+  return value;
+}
+
+void Flush() {
+  out[out_length] = '$';
+  platform::DisplayString(out);
+  out_length = 0;
+}
+
+void PutText(const char* text) {
+  for (; *text; ++text) {
+    if (out_length == sizeof out - 1) Flush();
+    out[out_length++] = *text;
+  }
+}
+
+void PutHex(uint16_t value, int digits) {
+  char text[5];
+  for (int i = digits - 1; i >= 0; --i) {
+    text[i] = "0123456789ABCDEF"[value & 15];
+    value >>= 4;
+  }
+  text[digits] = 0;
+  PutText(text);
+}
+
+}  // namespace helpers

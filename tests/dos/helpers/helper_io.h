@@ -1,0 +1,24 @@
+// Command-line words and hexadecimal output for the DOS test helpers.
+#pragma once
+
+#include <stdint.h>
+
+namespace helpers {
+
+// The next blank-separated word of the command tail (NUL-terminated), or
+// nullptr at its end.
+const char* NextWord();
+
+// The command tail after the last word NextWord returned, blank included,
+// up to (not including) the closing CR.
+const char* RestOfTail(uint8_t* length);
+
+// The value of a hexadecimal word; other characters count as 0.
+uint16_t ParseHex(const char* word);
+
+// Buffered standard output (INT 21h AH=09h at Flush).
+void PutText(const char* text);
+void PutHex(uint16_t value, int digits);
+void Flush();
+
+}  // namespace helpers

@@ -1,0 +1,13 @@
+# INT 10h hook of RUNPROG /B: a set-cursor call raises INT 1Bh (the
+# Ctrl-Break interrupt) before the BIOS service runs.
+
+        .code16
+        .section .text.break_hook, "ax"
+        .globl  BreakOnCursorHook
+BreakOnCursorHook:
+        cmpb    $0x02, %ah
+        jne     1f
+        int     $0x1B
+1:      ljmpw   *%cs:break_hook_next
+
+        .section .note.GNU-stack, "", @progbits
