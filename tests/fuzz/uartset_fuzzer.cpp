@@ -1,0 +1,138 @@
+// libFuzzer target: UARTSET from any command tail and BIOS data area through
+// the argument list, the port and address choice and the install rules.
+//
+// Input: the data area's bytes 00h to 11h, the heap size in 4-byte units
+// (2 bytes, low first), the break point in 4-cell units (0: never), then the
+// command tail.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <array>
+#include <string>
+
+#include "platform/host/fake_machine.h"
+#include "platform/platform.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr size_t kSerialCells = 0x12;  // 40:00 to 40:11
+constexpr uint16_t kComTableEnd = 0x08;
+constexpr uint16_t kEquipmentByte = 0x11;
+constexpr uint8_t kNeverChanged = 0xF1;  // bit 0 and bits 4-7
+// The screen writer's own cells: video mode and cursor fields.
+constexpr uint16_t kVideoFieldsFirst = 0x49, kVideoFieldsLast = 0x66;
+constexpr uint16_t kRowsFieldsFirst = 0x84, kRowsFieldsLast = 0x8A;
+constexpr uint16_t kKeysWaiting = 3;
+constexpr char kRuntimeError203[] = "Runtime error 203 at ";
+
+struct Scenario {
+  std::array<uint8_t, kSerialCells> cells;
+  uint32_t heap_free;
+  long break_after_cells;
+  std::string tail;
+};
+
+struct Outcome {
+  int exit_code;
+  std::array<uint8_t, 256> bda;
+  std::vector<uint16_t> bda_writes;
+  std::string screen;
+  std::string output;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+Scenario ReadScenario(const uint8_t* data, size_t size) {
+  fuzz::Reader in(data, size);
+  Scenario s;
+  for (uint8_t& cell : s.cells) cell = in.Byte();
+  s.heap_free = in.Byte();
+  s.heap_free = (s.heap_free | uint32_t{in.Byte()} << 8) * 4;
+  uint8_t break_point = in.Byte();
+  s.break_after_cells = break_point == 0 ? -1 : long{break_point} * 4;
+  s.tail = in.Rest();
+  return s;
+}
+
+Outcome Run(const Scenario& s, bool junk_behind_tail) {
+  platform::ResetMachine();
+  platform::FakeMachine& m = platform::TheMachine();
+  std::copy(s.cells.begin(), s.cells.end(), m.bda.begin());
+  m.heap_free = s.heap_free;
+  m.break_after_cells = s.break_after_cells;
+  for (uint16_t key = 0; key < kKeysWaiting; ++key) m.keyboard.push_back(0x1E61 + key);
+  m.SetCommandTail(s.tail);
+  if (junk_behind_tail) {
+    for (size_t i = 1 + m.command_tail[0]; i < fuzz::kTailArea; ++i)
+      m.command_tail[i] = 'A' + i % 7;
+  }
+  std::array<uint8_t, 256> before = m.bda;
+  fuzz::PoisonTail(m);
+  int exit_code = platform::RunProgram(ProgramMain);
+  fuzz::UnpoisonTail(m);
+  fuzz::Require(m.faults.empty(), "machine fault", m.faults.empty() ? "" : m.faults.front());
+  fuzz::Require(!m.break_handlers_installed, "break handlers not given back");
+  if (exit_code == 255) fuzz::Require(m.keyboard.empty(), "break left keys in the buffer");
+  for (size_t i = 0; i < before.size(); ++i) {
+    bool screen_field = (i >= kVideoFieldsFirst && i <= kVideoFieldsLast) ||
+                        (i >= kRowsFieldsFirst && i <= kRowsFieldsLast);
+    if (i >= kSerialCells) {
+      fuzz::Require(screen_field || m.bda[i] == before[i],
+                    "a data-area cell outside the serial "
+                    "entries changed",
+                    std::to_string(i));
+    }
+  }
+  std::vector<uint16_t> serial_writes;
+  for (uint16_t at : m.bda_writes) {
+    if (at < kSerialCells) serial_writes.push_back(at);
+  }
+  return {exit_code, m.bda, serial_writes, m.ScreenText(), m.standard_output};
+}
+
+// The install rules write the equipment byte once and at most one table entry.
+void CheckOutcome(const Scenario& s, const Outcome& o) {
+  int code = o.exit_code;
+  fuzz::Require(code == 0 || code == 2 || code == 3 || code == 203 || code == 255,
+                "exit code not in the table", std::to_string(code));
+  if (code == 203) {
+    fuzz::Require(o.output.starts_with(kRuntimeError203) && o.screen.empty(),
+                  "heap overflow without its report, or after output");
+  }
+  int equipment_writes = 0;
+  int entry_written = -1;
+  for (uint16_t at : o.bda_writes) {
+    if (at == kEquipmentByte) {
+      ++equipment_writes;
+      continue;
+    }
+    fuzz::Require(at < kComTableEnd, "write to a serial cell no rule names", std::to_string(at));
+    fuzz::Require(entry_written < 0 || entry_written == at / 2, "two table entries written");
+    entry_written = at / 2;
+  }
+  fuzz::Require(equipment_writes <= 1, "equipment byte written more than once");
+  if (code == 2 || code == 3 || code == 203) {
+    fuzz::Require(o.bda_writes.empty(), "cells written on a failed run");
+  }
+  for (size_t i = 0; i < kSerialCells; ++i) {
+    bool may_change = i == kEquipmentByte || (entry_written >= 0 && i / 2 == size_t(entry_written));
+    fuzz::Require(may_change || o.bda[i] == s.cells[i], "serial cell changed without a write",
+                  std::to_string(i));
+  }
+  fuzz::Require(((o.bda[kEquipmentByte] ^ s.cells[kEquipmentByte]) & kNeverChanged) == 0,
+                "equipment bit 0 or bits 4-7 changed");
+  if (entry_written >= 0) fuzz::Require(equipment_writes == 1, "table entry without the count");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Scenario scenario = ReadScenario(data, size);
+  Outcome outcome = Run(scenario, false);
+  CheckOutcome(scenario, outcome);
+  // The same again, with other bytes behind the tail: nothing may carry over
+  // from the run before, nor come from behind the text.
+  fuzz::Require(Run(scenario, true) == outcome, "a second run differs");
+  return 0;
+}
