@@ -24,10 +24,10 @@ enum class StdinKind {
 
 // What INT 13h answers for one drive.
 struct DriveScript {
-  bool params_fail = true;     // AH=08h sets CF
+  bool params_fail = true;       // AH=08h sets CF
   uint8_t params_status = 0x07;  // AH after AH=08h
-  uint16_t params_cx = 0;      // CX after a successful AH=08h
-  uint16_t params_dx = 0;      // DX after a successful AH=08h
+  uint16_t params_cx = 0;        // CX after a successful AH=08h
+  uint16_t params_dx = 0;        // DX after a successful AH=08h
 };
 
 // Drive answers measured on DOSBox's floppy images.
@@ -53,6 +53,10 @@ struct FakeMachine {
 
   // Segment 0040h.
   std::array<uint8_t, 256> bda{};
+  // Offsets of the data-area bytes the program read and wrote, in order:
+  // rewriting a cell with its own value shows only here.
+  std::vector<uint16_t> bda_reads;
+  std::vector<uint16_t> bda_writes;
   // B000:0000 to BFFF:000F: mode 7 text at offset 0, colour text at 8000h.
   std::vector<uint8_t> video = std::vector<uint8_t>(0x10000);
   // The hardware cursor (also mirrored in BDA 50h/51h by SetCursor).

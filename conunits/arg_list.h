@@ -1,0 +1,34 @@
+// The command line cut into argument items once at start-up, then handed
+// out one at a time. A '/' after a parameter's first character starts a new
+// item, and a leading '-' reads as '/'.
+#pragma once
+
+#include <stdint.h>
+
+#include "conunits/bounded_text.h"
+
+struct ArgItem {
+  BoundedText<79> text;
+  ArgItem* next;
+};
+
+// While the list is built `cursor` is the last item; afterwards it is the
+// item NextArg returns next.
+struct ArgList {
+  ArgItem* head;
+  ArgItem* cursor;
+};
+
+extern constinit ArgList arg_list;
+
+// The command tail's parameters: maximal runs of bytes above 32.
+uint8_t ParamCount();
+TextRef ParamStr(uint8_t index);  // index from 1; empty when there is none
+
+void BuildArgList();
+void SplitParam(TextRef param);
+void AppendArg(TextRef text);
+
+// Empty texts once the items run out.
+TextRef FirstArg();
+TextRef NextArg();

@@ -1,0 +1,160 @@
+// The command line cut into argument items, and their reading.
+#include "conunits/arg_list.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/machine_test.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+std::string Str(TextRef text) {
+  return std::string(text.chars, text.length);
+}
+TextRef Ref(const std::string& text) {
+  return {text.data(), uint16_t(text.size())};
+}
+
+// Every item, from FirstArg to the first empty text.
+std::vector<std::string> Items() {
+  std::vector<std::string> items;
+  for (std::string item = Str(FirstArg()); !item.empty(); item = Str(NextArg())) {
+    items.push_back(item);
+  }
+  return items;
+}
+
+class ArgListTest : public MachineTest {};
+
+struct SplitCase {
+  const char* name;
+  std::string tail;  // as DOS hands it over, leading blank included
+  std::vector<std::string> items;
+};
+
+class SplitTest : public MachineTest, public testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitTest, GivesTheItemsInOrder) {
+  machine().SetCommandTail(GetParam().tail);
+  BuildArgList();
+  EXPECT_EQ(Items(), GetParam().items);
+  // One allocation per item.
+  EXPECT_EQ(machine().heap_blocks.size(), GetParam().items.size());
+  for (const auto& block : machine().heap_blocks) EXPECT_EQ(block.size(), sizeof(ArgItem));
+}
+
+const std::string k85 = std::string(85, 'L');
+const std::string k127 = std::string(127, 'x');
+
+const SplitCase kSplitCases[] = {
+    {"NoParameters", "", {}},
+    {"BlanksOnly", "   ", {}},
+    {"PortAndAddress", " COM3 3E8", {"COM3", "3E8"}},
+    {"NoLeadingBlank", "COM3", {"COM3"}},
+    {"LeadingDash", " -A", {"/A"}},
+    {"DashAlone", " -", {"/"}},
+    {"InnerDash", " A-B", {"A-B"}},
+    {"TwoSwitches", " /X/Y", {"/X", "/Y"}},
+    {"SwitchAttached", " COM3/X", {"COM3", "/X"}},
+    {"TwoSwitchesAttached", " COM3/X/Y", {"COM3", "/X", "/Y"}},
+    {"SwitchApart", " COM3 /X", {"COM3", "/X"}},
+    {"DashSwitchApart", " COM3 -X", {"COM3", "/X"}},
+    {"DoubleSlash", " //", {"/", "/"}},
+    {"SlashAlone", " /", {"/"}},
+    {"SlashesInside", " A//B", {"A", "/", "/B"}},
+    {"TrailingSlash", " A/", {"A", "/"}},
+    {"DashThenSlash", " -A/B", {"/A", "/B"}},
+    {"DashAfterSlash", " A/-B", {"A", "/-B"}},
+    {"PiecesThenParameter", " A/B C", {"A", "/B", "C"}},
+    {"LongParameterIsCut", " " + std::string(100, 'p'), {std::string(79, 'p')}},
+    {"CutFoundBeforeShortening", " " + k85 + "/C", {k85.substr(0, 79), "/C"}},
+    {"FullTail", k127, {k127.substr(0, 79)}},
+    {"ControlCharactersSeparate",
+     " A\tB\x01"
+     "C\x7F",
+     {"A", "B", "C\x7F"}},
+    {"QuotesAreOrdinary", " \"A B\"", {"\"A", "B\""}},
+    {"HighBytesAreCharacters", " \xE9t\xE9", {"\xE9t\xE9"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tails, SplitTest, testing::ValuesIn(kSplitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArgListTest, ParametersAreRunsAboveBlank) {
+  machine().SetCommandTail(" \tCOM3  3E8\t");
+  EXPECT_EQ(ParamCount(), 2);
+  EXPECT_EQ(Str(ParamStr(1)), "COM3");
+  EXPECT_EQ(Str(ParamStr(2)), "3E8");
+  EXPECT_EQ(Str(ParamStr(3)), "");
+}
+
+TEST_F(ArgListTest, SplitParamWorksWithin255Characters) {
+  BuildArgList();
+  // The '/' at position 255 is the last character the working text holds.
+  std::string param = std::string(254, 'A') + "/BCD";
+  SplitParam(Ref(param));
+  EXPECT_THAT(Items(), ElementsAre(std::string(79, 'A'), "/"));
+}
+
+TEST_F(ArgListTest, AppendArgStoresTheFirst79Characters) {
+  BuildArgList();
+  std::string text = std::string(79, 'a') + std::string(221, 'b');
+  AppendArg(Ref(text));
+  AppendArg(Text("next"));
+  EXPECT_THAT(Items(), ElementsAre(std::string(79, 'a'), "next"));
+}
+
+TEST_F(ArgListTest, NextArgBeforeFirstArgGivesTheFirstItem) {
+  machine().SetCommandTail(" A B C");
+  BuildArgList();
+  EXPECT_EQ(Str(NextArg()), "A");
+  EXPECT_EQ(Str(NextArg()), "B");
+}
+
+TEST_F(ArgListTest, ReadingPastTheEndKeepsGivingEmptyTexts) {
+  machine().SetCommandTail(" A B C");
+  BuildArgList();
+  std::vector<std::string> read;
+  for (int i = 0; i < 5; ++i) read.push_back(Str(NextArg()));
+  read.push_back(Str(FirstArg()));
+  read.push_back(Str(NextArg()));
+  read.push_back(Str(FirstArg()));
+  EXPECT_THAT(read, ElementsAre("A", "B", "C", "", "", "A", "B", "A"));
+}
+
+TEST_F(ArgListTest, SingleItem) {
+  machine().SetCommandTail(" COM3");
+  BuildArgList();
+  EXPECT_EQ(Str(FirstArg()), "COM3");
+  EXPECT_EQ(Str(NextArg()), "");
+  EXPECT_EQ(Str(NextArg()), "");
+}
+
+TEST_F(ArgListTest, EmptyListGivesEmptyTexts) {
+  BuildArgList();
+  EXPECT_EQ(Str(FirstArg()), "");
+  EXPECT_EQ(Str(NextArg()), "");
+  EXPECT_EQ(Str(FirstArg()), "");
+  EXPECT_EQ(arg_list.head, nullptr);
+  EXPECT_EQ(arg_list.cursor, nullptr);
+}
+
+TEST_F(ArgListTest, FullHeapEndsWithFatalError203) {
+  machine().SetCommandTail(" A B/C D");
+  machine().heap_free = 2 * sizeof(ArgItem) + sizeof(ArgItem) - 1;
+  int code = platform::RunProgram([] {
+    BuildArgList();
+    platform::Terminate(0);
+  });
+  EXPECT_EQ(code, 203);
+  EXPECT_EQ(machine().standard_output, "Runtime error 203 at 0000:0000.\r\n");
+  EXPECT_EQ(machine().heap_blocks.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The screen writer, the break check and the ends of the program.
+#include "conunits/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/conunits/screen_test.h"
+
+namespace {
+
+using ConsoleTest = ScreenTest;
+
+TextRef Ref(const std::string& text) {
+  return {text.data(), uint16_t(text.size())};
+}
+
+TEST_F(ConsoleTest, WritesAtTheCursorInTheAttributeFoundThere) {
+  machine().bda[0x50] = 10;
+  machine().bda[0x51] = 5;
+  StartConsole();
+  WriteLine(Text("Hi \a!"));  // the bell is a glyph like any other
+  EXPECT_EQ(Transcript(), "\n\n\n\n\n~~~~~~~~~~Hi \a!\n");
+  EXPECT_EQ(machine().cursor_row, 6);
+  EXPECT_EQ(machine().cursor_column, 0);
+}
+
+TEST_F(ConsoleTest, CursorFollowsEveryWrite) {
+  StartConsole();
+  Write(Text("ABC"));
+  EXPECT_EQ(machine().cursor_row, 0);
+  EXPECT_EQ(machine().cursor_column, 3);
+  EXPECT_EQ(machine().bda[0x50], 3);
+  Write(Text("\r\nD"));
+  EXPECT_EQ(machine().cursor_row, 1);
+  EXPECT_EQ(machine().cursor_column, 1);
+}
+
+TEST_F(ConsoleTest, CarriageReturnGoesBackAndLineFeedKeepsTheColumn) {
+  StartConsole();
+  Write(Text("ABCD\rx\ny"));
+  EXPECT_EQ(Transcript(), "xBCD\n~y\n");
+}
+
+TEST_F(ConsoleTest, WritingPastTheLastColumnContinuesOnTheNextRow) {
+  StartConsole();
+  WriteLine(Ref(std::string(83, 'w')));
+  WriteLine(Ref(std::string(80, 'v')));  // fills its row, so the line end adds one
+  WriteLine(Text("u"));
+  EXPECT_EQ(Transcript(), std::string(80, 'w') + "\nwww\n" + std::string(80, 'v') + "\n\nu\n");
+}
+
+TEST_F(ConsoleTest, BlinkBitOfTheAttributeIsDropped) {
+  SetCell(0, 0, 0xF441);
+  StartConsole();
+  Write(Text("x"));
+  EXPECT_EQ(machine().Cell(0, 0), 0x7478);
+}
+
+struct ScrollCase {
+  const char* name;
+  uint8_t last_row_byte;  // BDA 84h
+  int rows;
+};
+
+class ScrollTest : public ScreenTest, public testing::WithParamInterface<ScrollCase> {};
+
+// A line feed on the bottom row moves every row up and blanks the new bottom
+// row in the text attribute.
+TEST_P(ScrollTest, LineFeedOnTheBottomRowScrollsUp) {
+  const ScrollCase& c = GetParam();
+  machine().bda[0x84] = c.last_row_byte;
+  auto before = [](int row, int column) { return uint16_t(0x2A00 | ('A' + (row + column) % 26)); };
+  for (int row = 0; row < c.rows; ++row) {
+    for (int column = 0; column < 80; ++column) SetCell(row, column, before(row, column));
+  }
+  SetCell(c.rows, 0, 0x1234);  // the row below the screen stays as it is
+  machine().bda[0x51] = uint8_t(c.rows - 1);
+  StartConsole();
+  WriteLine(Text("Z"));
+
+  std::vector<uint16_t> expected, actual;
+  for (int row = 0; row <= c.rows; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      uint16_t cell = row < c.rows - 1 ? before(row + 1, column) : uint16_t(0x2A20);
+      if (row == c.rows - 2 && column == 0) cell = 0x2A5A;
+      if (row == c.rows) cell = column == 0 ? 0x1234 : 0;
+      expected.push_back(cell);
+      actual.push_back(row == c.rows && column > 0 ? 0 : machine().Cell(row, column));
+    }
+  }
+  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(machine().cursor_row, c.rows - 1);
+  EXPECT_EQ(machine().cursor_column, 0);
+}
+
+const ScrollCase kScrollCases[] = {
+    {"Rows25", 24, 25},
+    {"ZeroMeans25", 0, 25},
+    {"Rows43", 42, 43},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScrollTest, testing::ValuesIn(kScrollCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ModeCase {
+  const char* name;
+  uint8_t mode;      // BDA 49h at start-up
+  bool switched;     // to mode 3 first
+  uint16_t segment;  // where the text lands
+};
+
+class VideoModeTest : public MachineTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(VideoModeTest, WritesToTheSegmentOfATextMode) {
+  const ModeCase& c = GetParam();
+  machine().SetTextMode(c.mode & 0x7F, 80, 25);
+  machine().bda[0x49] = c.mode;
+  uint16_t other = c.segment == 0xB000 ? 0xB800 : 0xB000;
+  uint16_t other_before = machine().video[(other - platform::kVideoBase) * 16u];
+  StartConsole();
+  Write(Text("X"));
+  EXPECT_EQ(machine().video_mode_sets, c.switched ? 1 : 0);
+  EXPECT_EQ(platform::FarRead16(c.segment, 0), 0x0758);
+  EXPECT_EQ(machine().video[(other - platform::kVideoBase) * 16u], other_before);
+}
+
+const ModeCase kModeCases[] = {
+    {"Mode0", 0x00, false, 0xB800},          {"Mode1", 0x01, false, 0xB800},
+    {"Mode2", 0x02, false, 0xB800},          {"Mode3", 0x03, false, 0xB800},
+    {"Mode3TopBitSet", 0x83, false, 0xB800}, {"Mode7", 0x07, false, 0xB000},
+    {"Mode4", 0x04, true, 0xB800},           {"Mode6", 0x06, true, 0xB800},
+    {"Mode13h", 0x13, true, 0xB800},         {"Mode13hTopBitSet", 0x93, true, 0xB800},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, VideoModeTest, testing::ValuesIn(kModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+bool ran_after_end = false;
+
+TEST_F(ConsoleTest, EndProgramGivesTheVectorsBackAndStops) {
+  ran_after_end = false;
+  int code = platform::RunProgram([] {
+    platform::InstallBreakHandlers();
+    EndProgram(42);
+    ran_after_end = true;
+  });
+  EXPECT_EQ(code, 42);
+  EXPECT_FALSE(ran_after_end);
+  EXPECT_FALSE(machine().break_handlers_installed);
+  EXPECT_EQ(machine().break_handler_restores, 1);
+}
+
+TEST_F(ConsoleTest, BreakTakesEffectAtTheNextLineEnd) {
+  machine().break_after_cells = 1;
+  machine().keyboard = {0x2E03, 0x1C0D};
+  ran_after_end = false;
+  int code = platform::RunProgram([] {
+    platform::InstallBreakHandlers();
+    StartConsole();
+    Write(Text("ab"));
+    Write(Text("c"));
+    WriteLine(Text("d"));
+    ran_after_end = true;
+    WriteLine(Text("never"));
+  });
+  EXPECT_EQ(code, 255);
+  EXPECT_FALSE(ran_after_end);
+  EXPECT_EQ(Transcript(), "abcd\n^C\n");
+  EXPECT_EQ(machine().cursor_row, 2);
+  EXPECT_TRUE(machine().keyboard.empty());
+  EXPECT_EQ(machine().break_handler_restores, 1);
+  EXPECT_EQ(machine().standard_output, "");
+}
+
+TEST_F(ConsoleTest, NoBreakWithoutALineEnd) {
+  machine().break_after_cells = 0;
+  int code = platform::RunProgram([] {
+    platform::InstallBreakHandlers();
+    StartConsole();
+    Write(Text("abc"));
+  });
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(Transcript(), "abc\n");
+}
+
+TEST_F(ConsoleTest, HeapOverflowReportsThroughStandardOutput) {
+  int code = platform::RunProgram([] {
+    platform::InstallBreakHandlers();
+    StartConsole();
+    HeapOverflowError();
+  });
+  EXPECT_EQ(code, 203);
+  EXPECT_EQ(machine().standard_output, "Runtime error 203 at 0000:0000.\r\n");
+  EXPECT_EQ(Transcript(), "");
+  EXPECT_FALSE(machine().break_handlers_installed);
+  EXPECT_EQ(machine().break_handler_restores, 1);
+}
+
+struct HexCase {
+  uint16_t value;
+  const char* digits;
+};
+
+class HexDigitsTest : public testing::TestWithParam<HexCase> {};
+
+TEST_P(HexDigitsTest, FourUpperCaseDigits) {
+  char out[5] = "....";
+  HexDigits(GetParam().value, out);
+  EXPECT_STREQ(out, GetParam().digits);
+}
+
+const HexCase kHexCases[] = {{0x0000, "0000"}, {0x03E8, "03E8"}, {0xABCD, "ABCD"},
+                             {0xFFFF, "FFFF"}, {0x1000, "1000"}, {0x000F, "000F"}};
+
+INSTANTIATE_TEST_SUITE_P(Values, HexDigitsTest, testing::ValuesIn(kHexCases),
+                         [](const auto& info) { return std::string(info.param.digits); });
+
+}  // namespace
