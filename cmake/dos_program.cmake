@@ -5,7 +5,11 @@
 # nothing of the host configuration (build type, sanitizers, CMAKE_CXX_FLAGS)
 # reaches them.
 
-set(DOS_CXX ${CMAKE_CXX_COMPILER} CACHE FILEPATH "g++ used for the DOS programs")
+# The machine's g++, whatever compiler the host build uses.
+find_program(DOS_CXX NAMES g++ DOC "g++ used for the DOS programs")
+if(NOT DOS_CXX)
+  message(FATAL_ERROR "The DOS build needs g++ (apt-get install g++), or configure with -DDOSMAINT_DOS=OFF.")
+endif()
 find_program(DOS_LD NAMES ld REQUIRED)
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 

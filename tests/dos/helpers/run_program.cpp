@@ -125,7 +125,7 @@ void ProgramMain() {
     asm volatile("sti");
   }
   if (code < 0) {
-    helpers::PutText("EXEC FAILED\r\n");
+    helpers::PutText("EXEC FAILED");
   } else {
     helpers::PutText("EXIT ");
     helpers::PutHex(static_cast<uint16_t>(code), 2);
