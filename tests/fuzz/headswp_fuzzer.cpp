@@ -85,6 +85,8 @@ Scenario ReadScenario(const uint8_t* data, size_t size) {
 }
 
 Outcome Run(const Scenario& s, const std::string& tail) {
+  // A fresh load of the program: the record holds its defaults.
+  headclean::settings = CleanerSettings{};
   platform::ResetMachine();
   platform::FakeMachine& m = platform::TheMachine();
   for (int drive = 0; drive < 256; ++drive) m.drives[uint8_t(drive)] = s.drive;
