@@ -22,7 +22,8 @@ constexpr uint8_t kAtEndOfFile = 0x00;
 
 uint8_t sector_reserve[kSectorReserveSize];
 
-void ReadTrack() {
+void ReadTrack(uint8_t track) {
+  settings.TrackNumber = track;
   platform::ReadSectors(kOneSector, PackCylinderSector(settings.TrackNumber, kFirstSector),
                         PackHeadDrive(settings.HeadNumber, settings.DriveNumber), SectorBuffer());
 }
@@ -44,17 +45,14 @@ uint8_t* SectorBuffer() {
 void DetectDrive() {
   platform::DiskStatus status = platform::GetDriveParameters(settings.DriveNumber);
   if (status.failed) return;
-  uint16_t cylinder = HighestCylinder(status.cx);
-  if (cylinder == 0 && HighestSector(status.cx) == 0) FailWith(kFixedDiskText);
-  settings.LastTrack = static_cast<uint8_t>(cylinder);
+  if (ReportsNoGeometry(status.cx)) FailWith(kFixedDiskText);
+  settings.LastTrack = static_cast<uint8_t>(HighestCylinder(status.cx));
   platform::DisplayString(kDetectedText);
 }
 
 void CleanPass() {
-  settings.TrackNumber = 0;
-  ReadTrack();
-  settings.TrackNumber = settings.LastTrack;
-  ReadTrack();
+  ReadTrack(0);
+  ReadTrack(settings.LastTrack);
 }
 
 void WaitForReturn() {

@@ -26,61 +26,55 @@ uint8_t TakeChar() {
 
 uint8_t TakeUpper() {
   uint8_t c = TakeChar();
-  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  if (static_cast<uint8_t>(c - 'a') <= 'z' - 'a') c -= 'a' - 'A';
   return c;
 }
 
-[[noreturn]] void FailInvalidOption() {
-  FailWith(kInvalidOptionText);
-}
-
-void ParseSwitch() {
-  switch (TakeUpper()) {
-    case 'P':
-      settings.PassCount = static_cast<uint8_t>(ReadDecimal());
-      return;
-    case 'T':
-      settings.LastTrack = static_cast<uint8_t>(ReadDecimal() - 1);
-      return;
-    case 'N':
-      if (TakeUpper() != 'O' || TakeUpper() != 'H') FailInvalidOption();
-      settings.NoHeader = 1;
-      return;
-  }
-  FailInvalidOption();
+void CaptureTail() {
+  const uint8_t* tail = platform::CommandTail();
+  uint8_t length = tail[0];
+  if (length > kTailTextMax) length = kTailTextMax;
+  for (uint8_t& byte : TailBuffer) byte = kCarriageReturn;
+  for (uint8_t i = 0; i < length; ++i) TailBuffer[i] = tail[1 + i];
 }
 
 }  // namespace
 
 void ParseCommandTail() {
-  settings = CleanerSettings{};
-  const uint8_t* tail = platform::CommandTail();
-  uint8_t length = tail[0];
-  if (length > kTailTextMax) length = kTailTextMax;
-  for (unsigned i = 0; i < kTailBufferSize; ++i) {
-    TailBuffer[i] = i < length ? tail[1 + i] : kCarriageReturn;
-  }
-
+  CaptureTail();
   cursor = TailBuffer;
   for (;;) {
     uint8_t c = TakeUpper();
+    if (c == kCarriageReturn) return;
+    if (c == kBlank) continue;
     if (c == '/') {
-      ParseSwitch();
-    } else if (c == kCarriageReturn) {
-      return;
-    } else if (c != kBlank) {
-      if (TakeChar() != ':') FailInvalidOption();
-      settings.DriveNumber = static_cast<uint8_t>(c - kFirstDriveLetter);
+      c = TakeUpper();
+      if (c == 'N') {
+        if (TakeUpper() != 'O' || TakeUpper() != 'H') break;
+        settings.NoHeader = 1;
+        continue;
+      }
+      if (c != 'P' && c != 'T') break;
+      uint8_t value = static_cast<uint8_t>(ReadDecimal());
+      if (c == 'P') {
+        settings.PassCount = value;
+      } else {
+        settings.LastTrack = value - 1;
+      }
+      continue;
     }
+    if (TakeChar() != ':') break;
+    settings.DriveNumber = c - kFirstDriveLetter;
   }
+  FailWith(kInvalidOptionText);
 }
 
 uint16_t ReadDecimal() {
   uint16_t value = 0;
   for (;;) {
-    uint8_t digit = static_cast<uint8_t>(TakeChar() - '0');
+    uint8_t digit = TakeChar() - '0';
     if (digit > 9) break;
-    value = static_cast<uint16_t>(value * 10 + digit);
+    value = value * 10 + digit;
   }
   --cursor;  // the parse loop takes the non-digit again
   return value;

@@ -7,8 +7,9 @@ namespace headclean {
 
 constexpr uint8_t kNoDrive = 0xFF;
 
-// The one settings record of a run. Every field is 8 bits: numbers from the
-// command line wrap to that width.
+// The one settings record of a run, holding its defaults when the program
+// starts. Every field is 8 bits: numbers from the command line wrap to that
+// width.
 struct CleanerSettings {
   uint8_t DriveNumber = kNoDrive;  // BIOS drive number: 00h is A:
   uint8_t HeadNumber = 0;          // head of every read; never changes
@@ -26,8 +27,8 @@ extern CleanerSettings settings;
 constexpr unsigned kTailBufferSize = 128;
 extern uint8_t TailBuffer[kTailBufferSize];
 
-// Resets the record to its defaults, copies the command tail into TailBuffer
-// and parses it into the record. Ends the program on an invalid option.
+// Copies the command tail into TailBuffer and parses it into the record.
+// Ends the program on an invalid option.
 void ParseCommandTail();
 
 // Reads a decimal number at the parse cursor (16 bits, wrapping) and leaves

@@ -13,6 +13,11 @@ constexpr uint16_t HighestCylinder(uint16_t cx) {
 constexpr uint8_t HighestSector(uint16_t cx) {
   return cx & 0x3F;
 }
+// Highest cylinder and highest sector both 0: together they use every bit of
+// CX, so CX is 0.
+constexpr bool ReportsNoGeometry(uint16_t cx) {
+  return cx == 0;
+}
 
 // CX for AH=02h: cylinder low 8 bits in CH, bits 8-9 in CL bits 6-7, sector
 // in CL bits 0-5.

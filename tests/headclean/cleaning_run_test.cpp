@@ -11,7 +11,7 @@
 
 #include "headclean/command_line.h"
 #include "platform/platform.h"
-#include "tests/machine_test.h"
+#include "tests/headclean/cleaner_test.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ std::vector<DiskCall> Calls(uint8_t drive, int passes, uint8_t last_track) {
   return calls;
 }
 
-class CleaningRunTest : public MachineTest {
+class CleaningRunTest : public CleanerTest {
  protected:
   int Run(const std::string& tail) {
     machine().SetCommandTail(tail);
@@ -234,7 +234,7 @@ bool Straddles64K(uint32_t linear, uint32_t size) {
   return linear >> 16 != (linear + size - 1) >> 16;
 }
 
-class SectorBufferTest : public MachineTest {};
+class SectorBufferTest : public CleanerTest {};
 
 TEST_F(SectorBufferTest, NeverStraddles64KWhereverTheProgramLoads) {
   std::vector<const uint8_t*> places;
@@ -257,6 +257,7 @@ TEST_F(SectorBufferTest, EveryReadOfARunAvoidsTheBoundary) {
     machine().data_segment = static_cast<uint16_t>(segment);
     machine().disk_calls.clear();
     machine().standard_output.clear();
+    headclean::settings = headclean::CleanerSettings{};
     machine().SetCommandTail(" A: /P1");
     ASSERT_EQ(platform::RunProgram(ProgramMain), 0);
     ASSERT_EQ(machine().disk_calls.size(), 3u);

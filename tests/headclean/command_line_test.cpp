@@ -1,10 +1,12 @@
 // The command-tail capture and parse into the settings record.
 #include "headclean/command_line.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/platform.h"
-#include "tests/machine_test.h"
+#include "tests/headclean/cleaner_test.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ const ParseCase kParseCases[] = {
     {"InvalidAfterValidOptions", " A: /T40 /Q", true, {}},
 };
 
-class ParseTest : public MachineTest, public testing::WithParamInterface<ParseCase> {};
+class ParseTest : public CleanerTest, public testing::WithParamInterface<ParseCase> {};
 
 TEST_P(ParseTest, GivesSettingsOrInvalidOption) {
   const ParseCase& c = GetParam();
@@ -99,7 +101,7 @@ TEST_P(ParseTest, GivesSettingsOrInvalidOption) {
 
 INSTANTIATE_TEST_SUITE_P(CommandTails, ParseTest, testing::ValuesIn(kParseCases), CaseName);
 
-class CaptureTest : public MachineTest {};
+class CaptureTest : public CleanerTest {};
 
 TEST_F(CaptureTest, CopiesTheCountedTextAndFillsTheRestWithCarriageReturns) {
   machine().SetCommandTail(" A:");
@@ -130,14 +132,12 @@ TEST_F(CaptureTest, CutsALengthBeyondTheTailArea) {
   EXPECT_EQ(headclean::settings, With(0x02, 10, 0, 0));
 }
 
-TEST_F(CaptureTest, EachParseStartsFromTheDefaults) {
-  machine().SetCommandTail(" B: /T80 /P3 /NOH");
+TEST_F(CaptureTest, FillsTheWholeBufferForAnEmptyTail) {
+  std::fill(std::begin(headclean::TailBuffer), std::end(headclean::TailBuffer), 'x');
   ASSERT_EQ(platform::RunProgram(ParseThenExit), 0);
-  machine().SetCommandTail("");
-  ASSERT_EQ(platform::RunProgram(ParseThenExit), 0);
-  EXPECT_EQ(headclean::settings, kDefaults);
   EXPECT_EQ(std::string(headclean::TailBuffer, headclean::TailBuffer + 128),
             std::string(128, '\r'));
+  EXPECT_EQ(headclean::settings, kDefaults);
 }
 
 }  // namespace

@@ -36,6 +36,14 @@ TEST_P(GeometryTest, PackingGivesTheSameCx) {
 INSTANTIATE_TEST_SUITE_P(Answers, GeometryTest, testing::ValuesIn(kGeometries),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(NoGeometryTest, HoldsExactlyWhenCylinderAndSectorAreBoth0) {
+  for (uint32_t cx = 0; cx <= 0xFFFF; ++cx) {
+    bool both_zero = headclean::HighestCylinder(static_cast<uint16_t>(cx)) == 0 &&
+                     headclean::HighestSector(static_cast<uint16_t>(cx)) == 0;
+    ASSERT_EQ(headclean::ReportsNoGeometry(static_cast<uint16_t>(cx)), both_zero) << cx;
+  }
+}
+
 TEST(HeadDriveTest, PutsHeadHighAndDriveLow) {
   EXPECT_EQ(headclean::PackHeadDrive(0, 0x00), 0x0000);
   EXPECT_EQ(headclean::PackHeadDrive(0, 0xF0), 0x00F0);
