@@ -1,8 +1,8 @@
 // BIOS video, keyboard and disk services (INT 10h, 16h, 13h).
 //
 // BIOSes are known to change registers they should leave alone, so every
-// call declares all general registers it does not return as clobbered and
-// keeps EBP by hand; DF is cleared after each call.
+// call keeps all general registers it does not return (PUSHAL/POPAL, or
+// clobbers and EBP by hand); DF is cleared after each call.
 #include <stdint.h>
 
 #include "platform/platform.h"
@@ -21,42 +21,32 @@ constexpr uint8_t kGetDriveParameters = 0x08;
 
 void SetVideoMode(uint8_t mode) {
   // INT 10h AH=00h: set video mode AL
-  uint32_t ax = kSetVideoMode << 8 | mode;
-  asm volatile("pushl %%ebp; int $0x10; popl %%ebp; cld"
-               : "+a"(ax)
-               :
-               : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+  asm volatile("pushal; int $0x10; popal; cld" : : "a"(kSetVideoMode << 8 | mode) : "memory", "cc");
 }
 
 void SetCursor(uint8_t row, uint8_t column) {
   // INT 10h AH=02h: set cursor position DH,DL of page BH=0
-  uint32_t ax = kSetCursor << 8;
-  uint32_t dx = row << 8 | column;
-  uint32_t bx = 0;
-  asm volatile("pushl %%ebp; int $0x10; popl %%ebp; cld"
-               : "+a"(ax), "+d"(dx), "+b"(bx)
+  asm volatile("pushal; int $0x10; popal; cld"
                :
-               : "ecx", "esi", "edi", "memory", "cc");
+               : "a"(kSetCursor << 8), "d"(row << 8 | column), "b"(0)
+               : "memory", "cc");
 }
 
 bool KeyAvailable() {
   // INT 16h AH=01h: keyboard status, ZF clear when a key waits
-  uint32_t ax = kKeyStatus << 8;
   bool available;
-  asm volatile("pushl %%ebp; int $0x16; popl %%ebp; setnz %1; cld"
-               : "+a"(ax), "=qm"(available)
-               :
-               : "ebx", "ecx", "edx", "esi", "edi", "cc");
+  asm volatile("pushal; int $0x16; popal; setnz %0; cld"
+               : "=qm"(available)
+               : "a"(kKeyStatus << 8)
+               : "cc");
   return available;
 }
 
 uint16_t ReadKey() {
-  // INT 16h AH=00h: read key, scan code in AH, character in AL
+  // INT 16h AH=00h: read key, scan code in AH, character in AL; the key is
+  // put in the saved EAX so that POPAL hands it back
   uint32_t ax = kReadKey << 8;
-  asm volatile("pushl %%ebp; int $0x16; popl %%ebp; cld"
-               : "+a"(ax)
-               :
-               : "ebx", "ecx", "edx", "esi", "edi", "cc");
+  asm volatile("pushal; int $0x16; movl %%eax, 28(%%esp); popal; cld" : "+a"(ax) : : "cc");
   return static_cast<uint16_t>(ax);
 }
 

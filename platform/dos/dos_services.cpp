@@ -25,8 +25,9 @@ const uint8_t* CommandTail() {
 }
 
 void DisplayString(const char* text) {
-  // INT 21h AH=09h: display string DS:DX up to '$'
-  asm volatile("int $0x21" : : "a"(kDisplayString << 8), "d"(text) : "memory", "cc");
+  // INT 21h AH=09h: display string DS:DX up to '$' (AL comes back as '$')
+  uint16_t ax = kDisplayString << 8;
+  asm volatile("int $0x21" : "+a"(ax) : "d"(text) : "memory", "cc");
 }
 
 uint8_t ReadCharNoEcho() {
