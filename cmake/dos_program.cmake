@@ -1,5 +1,6 @@
 # The DOS build: flat .COM programs compiled by the machine's g++ for 16-bit
-# real mode and linked by GNU ld with platform/dos/com.ld.
+# real mode and linked by GNU ld (through g++, for link-time optimization)
+# with platform/dos/com.ld.
 #
 # The objects are built by custom commands with exactly the flags below, so
 # nothing of the host configuration (build type, sanitizers, CMAKE_CXX_FLAGS)
@@ -19,7 +20,16 @@ set(DOS_CXX_FLAGS
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
     -fno-stack-protector -fcf-protection=none -fomit-frame-pointer
     -mno-mmx -mno-sse -fno-strict-aliasing -ffunction-sections -fdata-sections
-    -Wall -Wextra -I${PROJECT_SOURCE_DIR})
+    -malign-data=abi -Wall -Wextra -I${PROJECT_SOURCE_DIR})
+# i386 GCC aligns arrays of 32 bytes and more to 32 by default: padding
+# that a .COM pays for in every string table.
+
+# Link-time optimization inlines the small platform accessors and the
+# screen writer's helpers across files; it saved about 470 bytes of UARTSET.
+option(DOSMAINT_DOS_LTO "Link the DOS programs with link-time optimization" ON)
+if(DOSMAINT_DOS_LTO)
+  list(APPEND DOS_CXX_FLAGS -flto)
+endif()
 
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 set(DOS_SIZE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com_size.cmake)
@@ -81,8 +91,9 @@ function(add_com_program name)
   add_custom_command(
     OUTPUT ${com}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${COM_OUTPUT_DIRECTORY}
-    COMMAND ${DOS_LD} -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections --no-warn-rwx-segments
-            --defsym=__com_max_size=${COM_MAX_SIZE} -Map=${obj_dir}/${name}.map
+    COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} -static -no-pie -fuse-ld=bfd
+            -Wl,-m,elf_i386,-T,${DOS_LINKER_SCRIPT},--gc-sections,--no-warn-rwx-segments
+            -Wl,--build-id=none,--defsym=__com_max_size=${COM_MAX_SIZE},-Map=${obj_dir}/${name}.map
             -o ${obj_dir}/${name}.elf ${objects}
     COMMAND ${DOS_OBJCOPY} -O binary ${obj_dir}/${name}.elf ${com}
     DEPENDS ${objects} ${DOS_LINKER_SCRIPT}

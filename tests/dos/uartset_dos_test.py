@@ -169,8 +169,10 @@ def ExpectedScreen(case):
     return screen
 
 
-def CheckCase(index, case, files, com_size):
-    """Returns the list of what went wrong in one case."""
+def CheckCase(index, case, files, com_size, session_vectors):
+    """Returns the list of what went wrong in one case. `session_vectors` are
+    vectors 1Bh/23h as the session began: a run that left its own handler
+    behind shows in every later case too."""
     errors = []
 
     def File(prefix):
@@ -190,8 +192,9 @@ def CheckCase(index, case, files, com_size):
     if (after.table, after.equipment) != expected_bda:
         errors.append(f"BDA after the run {after.table} {after.equipment:02X}, "
                       f"expected {expected_bda}")
-    if after.vectors != before.vectors:
-        errors.append(f"vectors 1Bh/23h {before.vectors} before, {after.vectors} after")
+    if after.vectors != before.vectors or before.vectors != session_vectors:
+        errors.append(f"vectors 1Bh/23h {before.vectors} before, {after.vectors} after, "
+                      f"{session_vectors} at the start of the session")
 
     if case.runner == "DIRECT":
         stdout, exit_text = out, File("E") or b""
@@ -236,7 +239,11 @@ def RunSession(name, uartset, helpers):
         session.Add(*BatchLines(index, case))
     files = session.Run()
     com_size = os.path.getsize(uartset)
-    return [(case.name, CheckCase(index, case, files, com_size)) for index, case in enumerate(cases)]
+    if "P0.TXT" not in files:
+        return [(case.name, ["the session wrote no files"]) for case in cases]
+    session_vectors = BdaDump.Parse(files["P0.TXT"]).vectors
+    return [(case.name, CheckCase(index, case, files, com_size, session_vectors))
+            for index, case in enumerate(cases)]
 
 
 def main():

@@ -14,7 +14,7 @@ extern "C" uint16_t exec_saved_sp;       // SP across EXEC (DOS 2 loses it)
 extern "C" char __stack_top[];           // com.ld: end of this program
 
 uint16_t break_hook_next[2];
-uint16_t exec_saved_sp;
+[[gnu::used]] uint16_t exec_saved_sp;  // named only inside the EXEC asm
 
 namespace {
 
