@@ -1,0 +1,72 @@
+// INT13REC I: stays resident and logs every INT 13h call. INT13REC D: prints
+// the log of the resident copy, one line "AX CX DX ES BX" (hex) a call, then
+// "END nnnn" with the count.
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "tests/dos/helpers/helper_io.h"
+
+extern "C" void Int13Hook();        // int13_hook.S
+extern "C" uint16_t int13_next[2];  // the INT 13h vector it chains to
+extern "C" char __bss_end[];        // com.ld: the end of the resident part
+
+namespace {
+
+constexpr uint16_t kDiskVector = 0x13;
+constexpr uint16_t kQuery = 0xFE52;
+constexpr uint16_t kAnswer = 0x5243;
+constexpr uint16_t kEntryWords = 5;
+constexpr uint8_t kKeepResident = 0x31;
+
+void Install() {
+  uint16_t ds;
+  asm("movw %%ds, %0" : "=r"(ds));
+  int13_next[0] = platform::FarRead16(0, kDiskVector * 4);
+  int13_next[1] = platform::FarRead16(0, kDiskVector * 4 + 2);
+  asm volatile("cli");
+  platform::FarWrite16(0, kDiskVector * 4, reinterpret_cast<uintptr_t>(&Int13Hook));
+  platform::FarWrite16(0, kDiskVector * 4 + 2, ds);
+  asm volatile("sti");
+  // INT 21h AH=31h: keep the program up to its log, exit code 0
+  uint32_t paragraphs = (reinterpret_cast<uintptr_t>(__bss_end) + 15) / 16;
+  asm volatile("int $0x21" : : "a"(kKeepResident << 8), "d"(paragraphs));
+  __builtin_unreachable();
+}
+
+void Dump() {
+  uint32_t ax = kQuery, bx = 0, es;
+  asm volatile("pushl %%ebp; pushw %%es; int $0x13; movw %%es, %%dx; popw %%es; popl %%ebp; cld"
+               : "+a"(ax), "+b"(bx), "=d"(es)
+               :
+               : "ecx", "esi", "edi", "memory", "cc");
+  if (static_cast<uint16_t>(ax) != kAnswer) {
+    helpers::PutText("INT13REC: not installed\r\n");
+    helpers::Flush();
+    platform::Terminate(1);
+  }
+  uint16_t segment = static_cast<uint16_t>(es);
+  uint16_t count = platform::FarRead16(segment, static_cast<uint16_t>(bx));
+  for (uint16_t i = 0; i < count; ++i) {
+    for (uint16_t w = 0; w < kEntryWords; ++w) {
+      uint16_t at = static_cast<uint16_t>(bx + 2 + (i * kEntryWords + w) * 2);
+      helpers::PutHex(platform::FarRead16(segment, at), 4);
+      helpers::PutText(w + 1 < kEntryWords ? " " : "\r\n");
+    }
+  }
+  helpers::PutText("END ");
+  helpers::PutHex(count, 4);
+  helpers::PutText("\r\n");
+  helpers::Flush();
+  platform::Terminate(0);
+}
+
+}  // namespace
+
+void ProgramMain() {
+  const char* word = helpers::NextWord();
+  if (word && word[0] == 'I') Install();
+  if (word && word[0] == 'D') Dump();
+  helpers::PutText("Usage: INT13REC I | D\r\n");
+  helpers::Flush();
+  platform::Terminate(1);
+}
