@@ -80,7 +80,8 @@ uint16_t ReadDecimal() {
   return value;
 }
 
-void FailWith(const char* message) {
+// Out of line: one call a failure is smaller than its two DOS calls.
+[[gnu::noinline]] void FailWith(const char* message) {
   platform::DisplayString(message);
   platform::Terminate(1);
 }
