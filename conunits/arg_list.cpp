@@ -8,59 +8,62 @@ constinit ArgList arg_list{};
 
 namespace {
 
-constexpr TextRef kEmpty{"", 0};
 constexpr uint8_t kLastSeparator = ' ';  // this and every code below it
 
-// Parameter number `wanted` (from 1) of the command tail, or an empty text
-// when there are fewer; `count` becomes the number walked over.
-TextRef WalkParams(uint8_t wanted, uint8_t& count) {
+// Walks the command tail's parameters up to number `wanted` (from 1) and
+// stores it in `param`, when there is one; returns how many it walked over.
+uint8_t WalkParams(uint8_t wanted, BoundedText<255>* param) {
   const uint8_t* tail = platform::CommandTail();
-  const char* text = reinterpret_cast<const char*>(tail);
   uint16_t end = static_cast<uint16_t>(tail[0] + 1);
   uint16_t at = 1;
-  count = 0;
+  uint8_t count = 0;
   for (;;) {
     while (at < end && tail[at] <= kLastSeparator) ++at;
-    if (at >= end) return kEmpty;
+    if (at >= end) return count;
     uint16_t start = at;
     while (at < end && tail[at] > kLastSeparator) ++at;
-    if (++count == wanted) return {text + start, static_cast<uint16_t>(at - start)};
+    if (++count == wanted) {
+      StoreChars(param->data, 255, tail + start, static_cast<uint8_t>(at - start));
+      return count;
+    }
   }
 }
 
 }  // namespace
 
 uint8_t ParamCount() {
-  uint8_t count;
-  WalkParams(0, count);
-  return count;
+  return WalkParams(0, nullptr);
 }
 
-TextRef ParamStr(uint8_t index) {
-  uint8_t count;
-  return WalkParams(index, count);
+BoundedText<255> ParamStr(uint8_t index) {
+  BoundedText<255> param;
+  WalkParams(index, &param);
+  return param;
 }
 
 void BuildArgList() {
   arg_list = {nullptr, nullptr};
   uint8_t count = ParamCount();
-  for (uint8_t i = 1; i <= count; ++i) SplitParam(ParamStr(i));
+  for (uint8_t i = 1; i <= count; ++i) SplitParam(ParamStr(i).Ref());
   arg_list.cursor = arg_list.head;
 }
 
 void SplitParam(TextRef param) {
   BoundedText<255> t;
   t.Assign(param);
-  if (t.chars[0] == '-') t.chars[0] = '/';
+  if (t[0] == '-') t[0] = '/';
   // Each piece after the first starts at its '/', which is itself never a
   // cutting point, so the search goes on from the character after it.
+  BoundedText<255> piece;
   uint8_t start = 0;
-  for (uint8_t k = 1; k < t.length; ++k) {
-    if (t.chars[k] != '/') continue;
-    AppendArg({t.chars + start, static_cast<uint16_t>(k - start)});
+  for (uint8_t k = 1;; ++k) {
+    bool last = k >= t.Length();
+    if (!last && t[k] != '/') continue;
+    StoreChars(piece.data, 255, &t[start], static_cast<uint8_t>(k - start));
+    AppendArg(piece.Ref());
+    if (last) return;
     start = k;
   }
-  AppendArg({t.chars + start, static_cast<uint16_t>(t.length - start)});
 }
 
 void AppendArg(TextRef text) {
@@ -72,21 +75,21 @@ void AppendArg(TextRef text) {
     arg_list.cursor->next = item;
   }
   item->next = nullptr;
-  // Cutting straight to the item's 79 characters keeps what a 255-character
-  // working copy would.
+  // Straight to the item's 79 characters: a 255-character working copy
+  // first would keep the same.
   item->text.Assign(text);
   arg_list.cursor = item;
 }
 
 TextRef FirstArg() {
-  if (arg_list.head == nullptr) return kEmpty;
+  if (arg_list.head == nullptr) return Lit<"">;
   arg_list.cursor = arg_list.head->next;
   return arg_list.head->text.Ref();
 }
 
 TextRef NextArg() {
   ArgItem* item = arg_list.cursor;
-  if (item == nullptr) return kEmpty;
+  if (item == nullptr) return Lit<"">;
   arg_list.cursor = item->next;
   return item->text.Ref();
 }

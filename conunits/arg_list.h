@@ -23,7 +23,7 @@ extern constinit ArgList arg_list;
 
 // The command tail's parameters: maximal runs of bytes above 32.
 uint8_t ParamCount();
-TextRef ParamStr(uint8_t index);  // index from 1; empty when there is none
+BoundedText<255> ParamStr(uint8_t index);  // index from 1; empty when there is none
 
 void BuildArgList();
 void SplitParam(TextRef param);

@@ -17,16 +17,16 @@ void ShowBanner(TextRef name, TextRef description, TextRef version, TextRef date
 
   WriteLine();
   Write(copy[kName].Ref());
-  Write(Text(" - "));
+  Write(Lit<" - ">);
   Write(copy[kDescription].Ref());
-  Write(Text(" Version "));
+  Write(Lit<" Version ">);
   Write(copy[kVersion].Ref());
-  Write(Text(", "));
+  Write(Lit<", ">);
   WriteLine(copy[kDate].Ref());
-  Write(Text("Copyright (C) "));
+  Write(Lit<"Copyright (C) ">);
   Write(copy[kFirstYear].Ref());
-  WriteLine(Text("-91 dosmaint"));
-  WriteLine(Text("Bug reports and comments: the dosmaint project"));
+  WriteLine(Lit<"-91 dosmaint">);
+  WriteLine(Lit<"Bug reports and comments: the dosmaint project">);
   WriteLine();
   WriteLine();
 }

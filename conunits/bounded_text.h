@@ -4,27 +4,39 @@
 
 #include <stdint.h>
 
-// Characters held elsewhere (a literal, an argument item, the command tail).
-struct TextRef {
-  const char* chars;
-  uint16_t length;
-};
+// A text is passed as the address of its length byte; the characters follow.
+// Bounded texts and literals are laid out this way, so one register carries
+// any of them.
+using TextRef = const uint8_t*;
 
-// A literal as a TextRef, its length counted at compile time.
-template <unsigned N>
-constexpr TextRef Text(const char (&literal)[N]) {
-  return {literal, N - 1};
-}
-
-// Copies up to `max` characters of `text` to `to`; returns how many it copied.
-// One out-of-line copy serves every width.
-uint8_t StoreText(char* to, uint8_t max, TextRef text);
+// Copies up to `max` of the `length` characters at `chars` behind `to`'s
+// length byte, and sets it. One out-of-line copy serves every width.
+void StoreChars(uint8_t* to, uint8_t max, const uint8_t* chars, uint8_t length);
 
 template <uint8_t Max>
 struct BoundedText {
-  uint8_t length = 0;
-  char chars[Max];
+  uint8_t data[Max + 1];  // the length, then the characters
 
-  void Assign(TextRef text) { length = StoreText(chars, Max, text); }
-  TextRef Ref() const { return {chars, length}; }
+  constexpr BoundedText() { data[0] = 0; }
+  uint8_t Length() const { return data[0]; }
+  uint8_t& operator[](uint8_t i) { return data[1 + i]; }  // i from 0
+  uint8_t operator[](uint8_t i) const { return data[1 + i]; }
+  TextRef Ref() const { return data; }
+  void Assign(TextRef text) { StoreChars(data, Max, text + 1, text[0]); }
 };
+
+// A literal laid out as a text, built at compile time.
+template <unsigned N>
+struct Literal {
+  static_assert(N <= 256, "a text holds at most 255 characters");
+  uint8_t data[N];
+
+  consteval Literal(const char (&text)[N]) : data{} {
+    data[0] = N - 1;
+    for (unsigned i = 0; i + 1 < N; ++i) data[i + 1] = static_cast<uint8_t>(text[i]);
+  }
+};
+
+// Lit<"text">: the text of a literal, kept once in read-only data.
+template <Literal L>
+inline constexpr TextRef Lit = L.data;

@@ -24,13 +24,14 @@ constexpr uint8_t kDefaultRows = 25;
 constexpr uint8_t kHeapOverflow = 203;
 constexpr uint8_t kBreakExit = 255;
 
+// Offsets into display page 0 of the text segment.
 struct Screen {
   uint16_t segment;
-  uint16_t columns;
-  uint8_t rows;
-  uint8_t row;
-  uint16_t column;
-  uint16_t attribute;  // already shifted into the cell's high byte
+  uint16_t row_bytes;  // columns times two
+  uint16_t end;        // just past the bottom row
+  uint16_t line;       // the cursor row's first cell
+  uint16_t at;         // the cursor's cell
+  uint16_t attribute;  // already in the cell's high byte
 };
 
 constinit Screen screen{};
@@ -39,27 +40,21 @@ uint8_t BdaByte(uint16_t offset) {
   return platform::FarRead8(kBiosDataSegment, offset);
 }
 
-uint16_t CellOffset(uint8_t row, uint16_t column) {
-  return static_cast<uint16_t>((row * screen.columns + column) * 2);
-}
-
 // The whole screen moves up one row; the new bottom row is blank.
 void ScrollUp() {
-  uint16_t row_bytes = static_cast<uint16_t>(screen.columns * 2);
-  uint16_t bottom = CellOffset(static_cast<uint8_t>(screen.rows - 1), 0);
-  for (uint16_t at = 0; at < bottom; at += 2) {
-    platform::FarWrite16(
-        screen.segment, at,
-        platform::FarRead16(screen.segment, static_cast<uint16_t>(at + row_bytes)));
-  }
-  for (uint16_t at = bottom; at < bottom + row_bytes; at += 2) {
-    platform::FarWrite16(screen.segment, at, screen.attribute | ' ');
+  for (uint16_t at = 0; at < screen.end; at += 2) {
+    uint16_t below = static_cast<uint16_t>(at + screen.row_bytes);
+    platform::FarWrite16(screen.segment, at,
+                         below < screen.end ? platform::FarRead16(screen.segment, below)
+                                            : static_cast<uint16_t>(screen.attribute | ' '));
   }
 }
 
-void NextRow() {
-  if (screen.row + 1 < screen.rows) {
-    ++screen.row;
+// Down one row in the same column, scrolling on the bottom row.
+void LineFeed() {
+  if (static_cast<uint16_t>(screen.line + screen.row_bytes) < screen.end) {
+    screen.line = static_cast<uint16_t>(screen.line + screen.row_bytes);
+    screen.at = static_cast<uint16_t>(screen.at + screen.row_bytes);
   } else {
     ScrollUp();
   }
@@ -67,16 +62,16 @@ void NextRow() {
 
 void PutChar(uint8_t c) {
   if (c == '\r') {
-    screen.column = 0;
-    return;
+    screen.at = screen.line;
+  } else if (c == '\n') {
+    LineFeed();
+  } else {
+    platform::FarWrite16(screen.segment, screen.at, screen.attribute | c);
+    screen.at = static_cast<uint16_t>(screen.at + 2);
+    if (screen.at - screen.line < screen.row_bytes) return;
+    screen.at = screen.line;
+    LineFeed();
   }
-  if (c != '\n') {
-    platform::FarWrite16(screen.segment, CellOffset(screen.row, screen.column),
-                         screen.attribute | c);
-    if (++screen.column < screen.columns) return;
-    screen.column = 0;
-  }
-  NextRow();
 }
 
 }  // namespace
@@ -88,25 +83,26 @@ void StartConsole() {
     mode = kColourText80x25;
   }
   screen.segment = mode == kMonochromeMode ? kMonochromeSegment : kColourSegment;
-  screen.columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
-  uint8_t last_row = BdaByte(kBdaLastRow);
-  screen.rows = last_row == 0 ? kDefaultRows : static_cast<uint8_t>(last_row + 1);
-  screen.column = BdaByte(kBdaCursorColumn);
-  screen.row = BdaByte(kBdaCursorRow);
-  uint16_t cell = platform::FarRead16(screen.segment, CellOffset(screen.row, screen.column));
-  screen.attribute = cell & kCellAttributeNoBlink;
+  screen.row_bytes = static_cast<uint16_t>(platform::FarRead16(kBiosDataSegment, kBdaColumns) * 2);
+  uint8_t rows = static_cast<uint8_t>(BdaByte(kBdaLastRow) + 1);
+  if (rows == 1) rows = kDefaultRows;
+  screen.end = static_cast<uint16_t>(rows * screen.row_bytes);
+  screen.line = static_cast<uint16_t>(BdaByte(kBdaCursorRow) * screen.row_bytes);
+  screen.at = static_cast<uint16_t>(screen.line + BdaByte(kBdaCursorColumn) * 2);
+  screen.attribute = platform::FarRead16(screen.segment, screen.at) & kCellAttributeNoBlink;
 }
 
 void Write(TextRef text) {
-  for (uint16_t i = 0; i < text.length; ++i) PutChar(static_cast<uint8_t>(text.chars[i]));
-  platform::SetCursor(screen.row, static_cast<uint8_t>(screen.column));
+  for (uint8_t n = *text++; n != 0; --n) PutChar(*text++);
+  platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
+                      static_cast<uint8_t>((screen.at - screen.line) / 2));
 }
 
 void WriteLine() {
-  Write(Text("\r\n"));
+  Write(Lit<"\r\n">);
   if (!platform::BreakPressed()) return;
   while (platform::KeyAvailable()) platform::ReadKey();
-  Write(Text("^C\r\n"));
+  Write(Lit<"^C\r\n">);
   EndProgram(kBreakExit);
 }
 
@@ -120,14 +116,22 @@ void EndProgram(uint8_t exit_code) {
   platform::Terminate(exit_code);
 }
 
-void HexDigits(uint16_t value, char* out) {
+void HexDigits(uint16_t value, uint8_t* out) {
   for (int shift = 12; shift >= 0; shift -= 4) *out++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
 }
 
+namespace {
+
+// Filled in with the place of the fault.
+constinit char heap_overflow_report[] = "Runtime error 203 at 0000:XXXX.\r\n$";
+
+}  // namespace
+
 // Not inlined, so that its return address is the place of the fault.
 __attribute__((noinline)) void HeapOverflowError() {
-  char report[] = "Runtime error 203 at 0000:XXXX.\r\n$";
-  HexDigits(platform::CodeOffset(__builtin_return_address(0)), report + 26);
+  char* report = heap_overflow_report;
+  HexDigits(platform::CodeOffset(__builtin_return_address(0)),
+            reinterpret_cast<uint8_t*>(report + 26));
   platform::RestoreBreakHandlers();
   platform::DisplayString(report);
   platform::Terminate(kHeapOverflow);

@@ -26,4 +26,4 @@ void WriteLine(TextRef text);
 [[noreturn]] void HeapOverflowError();
 
 // Four upper-case hexadecimal digits of `value`, highest first, into `out`.
-void HexDigits(uint16_t value, char* out);
+void HexDigits(uint16_t value, uint8_t* out);

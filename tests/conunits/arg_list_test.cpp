@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/conunits/text_helpers.h"
 #include "tests/machine_test.h"
 
 namespace {
 
 using testing::ElementsAre;
-
-std::string Str(TextRef text) {
-  return std::string(text.chars, text.length);
-}
-TextRef Ref(const std::string& text) {
-  return {text.data(), uint16_t(text.size())};
-}
 
 // Every item, from FirstArg to the first empty text.
 std::vector<std::string> Items() {
@@ -89,24 +83,21 @@ INSTANTIATE_TEST_SUITE_P(Tails, SplitTest, testing::ValuesIn(kSplitCases),
 TEST_F(ArgListTest, ParametersAreRunsAboveBlank) {
   machine().SetCommandTail(" \tCOM3  3E8\t");
   EXPECT_EQ(ParamCount(), 2);
-  EXPECT_EQ(Str(ParamStr(1)), "COM3");
-  EXPECT_EQ(Str(ParamStr(2)), "3E8");
-  EXPECT_EQ(Str(ParamStr(3)), "");
+  EXPECT_EQ(Str(ParamStr(1).Ref()), "COM3");
+  EXPECT_EQ(Str(ParamStr(2).Ref()), "3E8");
+  EXPECT_EQ(Str(ParamStr(3).Ref()), "");
 }
 
-TEST_F(ArgListTest, SplitParamWorksWithin255Characters) {
+TEST_F(ArgListTest, SplitParamCutsA255CharacterParameter) {
   BuildArgList();
-  // The '/' at position 255 is the last character the working text holds.
-  std::string param = std::string(254, 'A') + "/BCD";
-  SplitParam(Ref(param));
-  EXPECT_THAT(Items(), ElementsAre(std::string(79, 'A'), "/"));
+  SplitParam(Bounded(std::string(200, 'A') + "/" + std::string(53, 'B') + "/").Ref());
+  EXPECT_THAT(Items(), ElementsAre(std::string(79, 'A'), "/" + std::string(53, 'B'), "/"));
 }
 
 TEST_F(ArgListTest, AppendArgStoresTheFirst79Characters) {
   BuildArgList();
-  std::string text = std::string(79, 'a') + std::string(221, 'b');
-  AppendArg(Ref(text));
-  AppendArg(Text("next"));
+  AppendArg(Bounded(std::string(79, 'a') + std::string(176, 'b')).Ref());
+  AppendArg(Lit<"next">);
   EXPECT_THAT(Items(), ElementsAre(std::string(79, 'a'), "next"));
 }
 

@@ -7,12 +7,9 @@
 
 #include "conunits/console.h"
 #include "tests/conunits/screen_test.h"
+#include "tests/conunits/text_helpers.h"
 
 namespace {
-
-TextRef Ref(const std::string& text) {
-  return {text.data(), uint16_t(text.size())};
-}
 
 struct BannerCase {
   const char* name;
@@ -26,13 +23,14 @@ class BannerTest : public ScreenTest, public testing::WithParamInterface<BannerC
 TEST_P(BannerTest, WritesSixLines) {
   const BannerCase& c = GetParam();
   StartConsole();
-  ShowBanner(Ref(c.program), Ref(c.description), Ref(c.version), Ref(c.date), Ref(c.first_year));
+  ShowBanner(Bounded(c.program).Ref(), Bounded(c.description).Ref(), Bounded(c.version).Ref(),
+             Bounded(c.date).Ref(), Bounded(c.first_year).Ref());
   EXPECT_EQ(Transcript(), c.transcript);
   EXPECT_EQ(machine().cursor_row, c.cursor_row);
   EXPECT_EQ(machine().cursor_column, 0);
 }
 
-const std::string k300 = std::string(150, 'd') + std::string(150, 'D');
+const std::string k255 = std::string(150, 'd') + std::string(105, 'D');
 
 const BannerCase kBannerCases[] = {
     {"Uartset", "UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989",
@@ -59,10 +57,10 @@ Prog - MiXeD cAsE  text Version 1.20, 01/02/91
 Copyright (C) 1990-91 dosmaint
 Bug reports and comments: the dosmaint project
 )"},
-    // 255 characters kept, 3 + 255 + 9 + 1 + 2 + 1 = 271 on line 2: four rows.
-    {"LongLineWrapsAndIsCutTo255", "P", k300, "1", "D", "89",
-     "\nP - " + k300.substr(0, 76) + "\n" + k300.substr(76, 80) + "\n" + k300.substr(156, 80) +
-         "\n" + k300.substr(236, 19) + " Version 1, D\n" +
+    // 1 + 3 + 255 + 9 + 1 + 2 + 1 = 272 characters on line 2: four rows.
+    {"LongLineWraps", "P", k255, "1", "D", "89",
+     "\nP - " + k255.substr(0, 76) + "\n" + k255.substr(76, 80) + "\n" + k255.substr(156, 80) +
+         "\n" + k255.substr(236, 19) + " Version 1, D\n" +
          "Copyright (C) 89-91 dosmaint\nBug reports and comments: the dosmaint project\n",
      9},
 };

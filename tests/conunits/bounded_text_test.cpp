@@ -5,11 +5,9 @@
 
 #include <string>
 
-namespace {
+#include "tests/conunits/text_helpers.h"
 
-std::string Str(TextRef text) {
-  return std::string(text.chars, text.length);
-}
+namespace {
 
 struct StoreCase {
   const char* name;
@@ -21,19 +19,19 @@ class BoundedTextTest : public testing::TestWithParam<StoreCase> {};
 
 TEST_P(BoundedTextTest, KeepsTheFirstCharactersUpToItsMaximum) {
   const StoreCase& c = GetParam();
-  TextRef text{c.text.data(), uint16_t(c.text.size())};
+  BoundedText<255> text = Bounded(c.text);
   BoundedText<4> t4;
   BoundedText<79> t79;
   BoundedText<255> t255;
-  t4.Assign(text);
-  t79.Assign(text);
-  t255.Assign(text);
+  t4.Assign(text.Ref());
+  t79.Assign(text.Ref());
+  t255.Assign(text.Ref());
   EXPECT_EQ(Str(t4.Ref()), c.in4);
   EXPECT_EQ(Str(t79.Ref()), c.in79);
   EXPECT_EQ(Str(t255.Ref()), c.in255);
 }
 
-const std::string k300 = std::string(100, 'a') + std::string(100, 'b') + std::string(100, 'c');
+const std::string k255 = std::string(100, 'a') + std::string(100, 'b') + std::string(55, 'c');
 
 const StoreCase kStoreCases[] = {
     {"Empty", "", "", "", ""},
@@ -43,23 +41,35 @@ const StoreCase kStoreCases[] = {
     {"Exactly79", std::string(79, 'x'), "xxxx", std::string(79, 'x'), std::string(79, 'x')},
     {"Eighty", std::string(79, 'x') + "y", "xxxx", std::string(79, 'x'),
      std::string(79, 'x') + "y"},
-    {"ThreeHundred", k300, "aaaa", std::string(79, 'a'), k300.substr(0, 255)},
+    {"Full", k255, "aaaa", std::string(79, 'a'), k255},
 };
 
 INSTANTIATE_TEST_SUITE_P(Widths, BoundedTextTest, testing::ValuesIn(kStoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BoundedText, StartsEmpty) {
+  BoundedText<4> t;
+  EXPECT_EQ(Str(t.Ref()), "");
+}
+
 TEST(BoundedText, AssignReplacesTheWholeText) {
   BoundedText<4> t;
-  t.Assign(Text("ABCD"));
-  t.Assign(Text("x"));
+  t.Assign(Lit<"ABCD">);
+  t.Assign(Lit<"x">);
   EXPECT_EQ(Str(t.Ref()), "x");
 }
 
-TEST(BoundedText, StoreTextWritesNothingBeyondTheMaximum) {
-  char buffer[8] = "-------";
-  EXPECT_EQ(StoreText(buffer, 3, Text("abcdef")), 3);
-  EXPECT_STREQ(buffer, "abc----");
+TEST(BoundedText, StoreCharsWritesNothingBeyondTheMaximum) {
+  uint8_t buffer[9] = "--------";
+  StoreChars(buffer, 3, reinterpret_cast<const uint8_t*>("abcdef"), 6);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 8),
+            "\x03"
+            "abc----");
+}
+
+TEST(BoundedText, LiteralsCarryTheirLength) {
+  EXPECT_EQ(Str(Lit<"OLD SETTINGS : ">), "OLD SETTINGS : ");
+  EXPECT_EQ(Lit<"">[0], 0);
 }
 
 }  // namespace

@@ -8,20 +8,17 @@
 
 #include "platform/platform.h"
 #include "tests/conunits/screen_test.h"
+#include "tests/conunits/text_helpers.h"
 
 namespace {
 
 using ConsoleTest = ScreenTest;
 
-TextRef Ref(const std::string& text) {
-  return {text.data(), uint16_t(text.size())};
-}
-
 TEST_F(ConsoleTest, WritesAtTheCursorInTheAttributeFoundThere) {
   machine().bda[0x50] = 10;
   machine().bda[0x51] = 5;
   StartConsole();
-  WriteLine(Text("Hi \a!"));  // the bell is a glyph like any other
+  WriteLine(Lit<"Hi \a!">);  // the bell is a glyph like any other
   EXPECT_EQ(Transcript(), "\n\n\n\n\n~~~~~~~~~~Hi \a!\n");
   EXPECT_EQ(machine().cursor_row, 6);
   EXPECT_EQ(machine().cursor_column, 0);
@@ -29,33 +26,33 @@ TEST_F(ConsoleTest, WritesAtTheCursorInTheAttributeFoundThere) {
 
 TEST_F(ConsoleTest, CursorFollowsEveryWrite) {
   StartConsole();
-  Write(Text("ABC"));
+  Write(Lit<"ABC">);
   EXPECT_EQ(machine().cursor_row, 0);
   EXPECT_EQ(machine().cursor_column, 3);
   EXPECT_EQ(machine().bda[0x50], 3);
-  Write(Text("\r\nD"));
+  Write(Lit<"\r\nD">);
   EXPECT_EQ(machine().cursor_row, 1);
   EXPECT_EQ(machine().cursor_column, 1);
 }
 
 TEST_F(ConsoleTest, CarriageReturnGoesBackAndLineFeedKeepsTheColumn) {
   StartConsole();
-  Write(Text("ABCD\rx\ny"));
+  Write(Lit<"ABCD\rx\ny">);
   EXPECT_EQ(Transcript(), "xBCD\n~y\n");
 }
 
 TEST_F(ConsoleTest, WritingPastTheLastColumnContinuesOnTheNextRow) {
   StartConsole();
-  WriteLine(Ref(std::string(83, 'w')));
-  WriteLine(Ref(std::string(80, 'v')));  // fills its row, so the line end adds one
-  WriteLine(Text("u"));
+  WriteLine(Bounded(std::string(83, 'w')).Ref());
+  WriteLine(Bounded(std::string(80, 'v')).Ref());  // fills its row, so the line end adds one
+  WriteLine(Lit<"u">);
   EXPECT_EQ(Transcript(), std::string(80, 'w') + "\nwww\n" + std::string(80, 'v') + "\n\nu\n");
 }
 
 TEST_F(ConsoleTest, BlinkBitOfTheAttributeIsDropped) {
   SetCell(0, 0, 0xF441);
   StartConsole();
-  Write(Text("x"));
+  Write(Lit<"x">);
   EXPECT_EQ(machine().Cell(0, 0), 0x7478);
 }
 
@@ -79,7 +76,7 @@ TEST_P(ScrollTest, LineFeedOnTheBottomRowScrollsUp) {
   SetCell(c.rows, 0, 0x1234);  // the row below the screen stays as it is
   machine().bda[0x51] = uint8_t(c.rows - 1);
   StartConsole();
-  WriteLine(Text("Z"));
+  WriteLine(Lit<"Z">);
 
   std::vector<uint16_t> expected, actual;
   for (int row = 0; row <= c.rows; ++row) {
@@ -121,7 +118,7 @@ TEST_P(VideoModeTest, WritesToTheSegmentOfATextMode) {
   uint16_t other = c.segment == 0xB000 ? 0xB800 : 0xB000;
   uint16_t other_before = machine().video[(other - platform::kVideoBase) * 16u];
   StartConsole();
-  Write(Text("X"));
+  Write(Lit<"X">);
   EXPECT_EQ(machine().video_mode_sets, c.switched ? 1 : 0);
   EXPECT_EQ(platform::FarRead16(c.segment, 0), 0x0758);
   EXPECT_EQ(machine().video[(other - platform::kVideoBase) * 16u], other_before);
@@ -160,11 +157,11 @@ TEST_F(ConsoleTest, BreakTakesEffectAtTheNextLineEnd) {
   int code = platform::RunProgram([] {
     platform::InstallBreakHandlers();
     StartConsole();
-    Write(Text("ab"));
-    Write(Text("c"));
-    WriteLine(Text("d"));
+    Write(Lit<"ab">);
+    Write(Lit<"c">);
+    WriteLine(Lit<"d">);
     ran_after_end = true;
-    WriteLine(Text("never"));
+    WriteLine(Lit<"never">);
   });
   EXPECT_EQ(code, 255);
   EXPECT_FALSE(ran_after_end);
@@ -180,7 +177,7 @@ TEST_F(ConsoleTest, NoBreakWithoutALineEnd) {
   int code = platform::RunProgram([] {
     platform::InstallBreakHandlers();
     StartConsole();
-    Write(Text("abc"));
+    Write(Lit<"abc">);
   });
   EXPECT_EQ(code, -1);
   EXPECT_EQ(Transcript(), "abc\n");
@@ -207,9 +204,9 @@ struct HexCase {
 class HexDigitsTest : public testing::TestWithParam<HexCase> {};
 
 TEST_P(HexDigitsTest, FourUpperCaseDigits) {
-  char out[5] = "....";
+  uint8_t out[5] = "....";
   HexDigits(GetParam().value, out);
-  EXPECT_STREQ(out, GetParam().digits);
+  EXPECT_STREQ(reinterpret_cast<const char*>(out), GetParam().digits);
 }
 
 const HexCase kHexCases[] = {{0x0000, "0000"}, {0x03E8, "03E8"}, {0xABCD, "ABCD"},

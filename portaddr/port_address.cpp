@@ -1,0 +1,149 @@
+// The command logic of UARTSET over the argument list, the console and the
+// BIOS data area.
+#include "portaddr/port_address.h"
+
+#include "conunits/arg_list.h"
+#include "conunits/banner.h"
+#include "conunits/console.h"
+#include "portaddr/bios_data_area.h"
+
+namespace {
+
+constexpr uint8_t kCountNibble = 0x0F;  // port count in bits 1-3, plus bit 0
+constexpr uint8_t kPortCount = 4;
+
+// Count changes by port: applied when the nibble is below `bound`.
+struct InstallRule {
+  uint8_t bound;
+  uint8_t set_bits;
+  uint8_t flip_bits;
+};
+
+constexpr InstallRule kRules[kPortCount] = {
+    {2, 0x02, 0x00},  // COM1: none to one
+    {4, 0x04, 0x02},  // COM2: one or none to two, none to three
+    {6, 0x02, 0x00},  // COM3
+    {8, 0x00, 0x0E},  // COM4
+};
+
+// An item cut to 4, or the next one while it begins with '/'.
+void PickItem(BoundedText<4>& picked, TextRef item) {
+  picked.Assign(item);
+  while (picked.Length() != 0 && picked[0] == '/') picked.Assign(NextArg());
+}
+
+// Changed in place before they are written.
+constinit Literal label("    COM1 : ");
+constinit Literal previous_missing("You must install COM1 first!");
+
+// 0 to 3 for COM1 to COM4 by the 4th character, or kPortCount when invalid.
+uint8_t PortIndex(const BoundedText<4>& port) {
+  if (port.Length() != 4) return kPortCount;
+  uint8_t index = static_cast<uint8_t>(port[3] - '1');
+  return index < kPortCount ? index : kPortCount;
+}
+
+// Left-pads with '0' to exactly 4 characters.
+void PadAddress(BoundedText<4>& address) {
+  uint8_t shift = static_cast<uint8_t>(4 - address.Length());
+  for (int i = 3; i >= 0; --i) {
+    address[static_cast<uint8_t>(i)] = i >= shift ? address[static_cast<uint8_t>(i - shift)] : '0';
+  }
+  address.data[0] = 4;
+}
+
+}  // namespace
+
+PortAndAddress PickPortAndAddress() {
+  PortAndAddress picked;
+  PickItem(picked.port, FirstArg());
+  PickItem(picked.address, NextArg());
+  return picked;
+}
+
+void ShowSettings(uint16_t nibble, TextRef title) {
+  WriteLine();
+  WriteLine(title);
+  WriteLine();
+  if (nibble <= 1) {
+    WriteLine(Lit<"     No Serial Ports installed!">);
+  } else {
+    for (uint8_t entry = 0; entry < kPortCount && nibble >= 2u * (entry + 1); ++entry) {
+      label.data[8] = static_cast<uint8_t>('1' + entry);
+      Write(label.data);
+      WriteLine(HexWord(ReadComAddress(entry)).Ref());
+    }
+  }
+  WriteLine();
+}
+
+void ShowUsage(uint16_t nibble) {
+  WriteLine(Lit<"Usage: UARTSET [PORT] [ADDRESS]">);
+  WriteLine(Lit<"PORT     - Port to add">);
+  WriteLine(Lit<"ADDRESS  - Address of Port">);
+  WriteLine();
+  WriteLine(Lit<"Example: UARTSE COM3 3E8">);
+  WriteLine();
+  ShowSettings(nibble, Lit<"CURRENT SETTINGS : ">);
+  EndProgram(kExitDone);
+}
+
+BoundedText<4> HexWord(uint16_t value) {
+  BoundedText<4> text;
+  HexDigits(value, &text[0]);
+  text.data[0] = 4;
+  return text;
+}
+
+uint16_t HexToWord(BoundedText<4>& text) {
+  uint16_t value = 0;
+  for (uint8_t i = 0; i < text.Length(); ++i) {
+    uint8_t& c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - ('a' - 'A'));
+    // 'A' to 'Z' count 10 to 35, every other code counts from '0'.
+    uint16_t digit = static_cast<uint16_t>(c - '0');
+    if (c >= 'A' && c <= 'Z') digit = static_cast<uint16_t>(c - ('A' - 10));
+    value = static_cast<uint16_t>(value * 16 + digit);
+  }
+  return value;
+}
+
+uint8_t ApplyInstallRule(uint8_t index, uint16_t nibble, uint8_t snapshot, uint16_t address) {
+  if (index != 0 && ReadComAddress(static_cast<uint8_t>(index - 1)) == 0) {
+    previous_missing.data[21] = static_cast<uint8_t>('0' + index);
+    WriteLine();
+    WriteLine(previous_missing.data);
+    EndProgram(kExitPreviousPortMissing);
+  }
+  const InstallRule& rule = kRules[index];
+  bool below = nibble < rule.bound;
+  if (below) snapshot = static_cast<uint8_t>((snapshot | rule.set_bits) ^ rule.flip_bits);
+  // COM1 keeps an address the BIOS found; the others always take the new one.
+  if (below || index != 0) WriteComAddress(index, address);
+  return snapshot;
+}
+
+void RunPortAddressCommand() {
+  ShowBanner(Lit<"UARTSET">, Lit<"Add COMM Port Address to Low Memory">, Lit<"1.20">,
+             Lit<"07/27/91">, Lit<"1989">);
+  uint8_t snapshot = ReadEquipmentByte();
+  uint16_t nibble = snapshot & kCountNibble;
+  PortAndAddress picked = PickPortAndAddress();
+  if (picked.port.Length() == 0 || picked.address.Length() == 0) ShowUsage(nibble);
+  ShowSettings(nibble, Lit<"OLD SETTINGS : ">);
+
+  uint8_t index = PortIndex(picked.port);
+  if (index == kPortCount) {
+    WriteLine();
+    WriteLine();
+    WriteLine(Lit<"Invalid port: only can add COM1, COM2, COM3 or COM4">);
+    WriteLine();
+    EndProgram(kExitInvalidPort);
+  }
+  PadAddress(picked.address);
+  uint16_t address = HexToWord(picked.address);
+  snapshot = ApplyInstallRule(index, nibble, snapshot, address);
+  WriteEquipmentByte(snapshot);
+  ShowSettings(snapshot & kCountNibble, Lit<"NEW SETTINGS : ">);
+  EndProgram(kExitDone);
+}
