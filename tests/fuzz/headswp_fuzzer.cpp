@@ -89,7 +89,12 @@ Outcome Run(const Scenario& s, const std::string& tail) {
   headclean::settings = CleanerSettings{};
   platform::ResetMachine();
   platform::FakeMachine& m = platform::TheMachine();
-  for (int drive = 0; drive < 256; ++drive) m.drives[uint8_t(drive)] = s.drive;
+  // The script answers for every drive letter the tail could name; drives
+  // left out answer as absent.
+  for (size_t i = 0; i + 1 < tail.size() && tail[i] != char(kCarriageReturn); ++i) {
+    uint8_t letter = tail[i] >= 'a' && tail[i] <= 'z' ? tail[i] - ('a' - 'A') : tail[i];
+    if (tail[i + 1] == ':') m.drives[uint8_t(letter - 'A')] = s.drive;
+  }
   m.stdin_kind = s.stdin_kind;
   m.data_segment = s.data_segment;
   m.standard_input.assign(s.keys.begin(), s.keys.end());
@@ -138,6 +143,14 @@ void CheckOutcome(const Outcome& o) {
   fuzz::Require(o.output.ends_with(kDoneEnding), "full run not ending with Done");
 }
 
+// The same tail up to its first CR, behind blanks that fill the tail area:
+// its CR is then the last byte of the tail buffer.
+std::string AtTheEnd(const std::string& tail) {
+  std::string text = tail.substr(0, fuzz::kTailTextMax);
+  text = text.substr(0, text.find(char(kCarriageReturn)));
+  return std::string(fuzz::kTailTextMax - text.size(), ' ') + text;
+}
+
 // The same tail up to its first CR, with other bytes behind it.
 std::string OtherBytesBehindCr(const std::string& tail) {
   std::string text = tail.substr(0, fuzz::kTailTextMax);
@@ -160,5 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string other = OtherBytesBehindCr(scenario.tail);
   fuzz::Require(Run(scenario, other) == outcome, "bytes behind the first CR changed the run",
                 fuzz::Hex(scenario.tail) + "| " + fuzz::Hex(other));
+  // Blanks only separate, so leading ones change nothing.
+  fuzz::Require(Run(scenario, AtTheEnd(scenario.tail)) == outcome, "leading blanks changed the run",
+                fuzz::Hex(scenario.tail));
   return 0;
 }

@@ -29,6 +29,7 @@ HEADSWP = [
     headswp(b" A:", CUSTOM, 0x00C9), headswp(b" A: /P2", keys=b"xy\r z\r"),
     headswp(b" A: /P2", stdin=FILE, keys=b"q"), headswp(b" A: /P2", stdin=NUL),
     headswp(b" A: /P3", segment=0x1FC0), headswp(b" A:\r/X", NO_DRIVE),
+    headswp(b" A: /T40\r/X", NO_DRIVE), headswp(b" A: /P\r"),
     headswp(b" /N\rOH A:"), headswp(b" A: /T" + b"9" * 120, NO_DRIVE),
     headswp(b" " * 125 + b"/N"), headswp(b"A:/P" + b"1" * 123),
 ]

@@ -55,14 +55,14 @@ Scenario ReadScenario(const uint8_t* data, size_t size) {
   return s;
 }
 
-Outcome Run(const Scenario& s, bool junk_behind_tail) {
+Outcome Run(const Scenario& s, const std::string& tail, bool junk_behind_tail) {
   platform::ResetMachine();
   platform::FakeMachine& m = platform::TheMachine();
   std::copy(s.cells.begin(), s.cells.end(), m.bda.begin());
   m.heap_free = s.heap_free;
   m.break_after_cells = s.break_after_cells;
   for (uint16_t key = 0; key < kKeysWaiting; ++key) m.keyboard.push_back(0x1E61 + key);
-  m.SetCommandTail(s.tail);
+  m.SetCommandTail(tail);
   if (junk_behind_tail) {
     for (size_t i = 1 + m.command_tail[0]; i < fuzz::kTailArea; ++i)
       m.command_tail[i] = 'A' + i % 7;
@@ -129,10 +129,18 @@ void CheckOutcome(const Scenario& s, const Outcome& o) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scenario scenario = ReadScenario(data, size);
-  Outcome outcome = Run(scenario, false);
+  Outcome outcome = Run(scenario, scenario.tail, false);
   CheckOutcome(scenario, outcome);
   // The same again, with other bytes behind the tail: nothing may carry over
   // from the run before, nor come from behind the text.
-  fuzz::Require(Run(scenario, true) == outcome, "a second run differs");
+  fuzz::Require(Run(scenario, scenario.tail, true) == outcome, "a second run differs");
+  // Blanks only separate parameters. With the closing CR as the area's last
+  // byte, any read past the text is a read of a poisoned byte.
+  std::string text = scenario.tail.substr(0, fuzz::kTailTextMax);
+  if (text.size() < fuzz::kTailTextMax - 1) {
+    std::string padded = std::string(fuzz::kTailTextMax - 1 - text.size(), ' ') + text;
+    fuzz::Require(Run(scenario, padded, false) == outcome, "leading blanks changed the run",
+                  fuzz::Hex(text));
+  }
   return 0;
 }
