@@ -57,12 +57,13 @@ function(_dos_probe_toolchain)
 endfunction()
 _dos_probe_toolchain()
 
-# add_com_program(NAME MAX_SIZE bytes SOURCES src... [OUTPUT_DIRECTORY dir])
+# add_com_program(NAME MAX_SIZE bytes SOURCES src... [OUTPUT_DIRECTORY dir]
+#                 [EXCLUDE_FROM_ALL])
 # Builds <dir>/NAME.COM (default: build/dos) from the sources and
 # platform/dos. The link fails when the program is above MAX_SIZE bytes, and
 # every build prints its size.
 function(add_com_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 COM "" "MAX_SIZE;OUTPUT_DIRECTORY" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 COM "EXCLUDE_FROM_ALL" "MAX_SIZE;OUTPUT_DIRECTORY" "SOURCES")
   if(NOT COM_MAX_SIZE)
     message(FATAL_ERROR "add_com_program(${name}): MAX_SIZE is required")
   endif()
@@ -99,7 +100,11 @@ function(add_com_program name)
     DEPENDS ${objects} ${DOS_LINKER_SCRIPT}
     COMMENT "Linking ${name}.COM"
     VERBATIM)
-  add_custom_target(${name} ALL
+  set(all ALL)
+  if(COM_EXCLUDE_FROM_ALL)
+    set(all)
+  endif()
+  add_custom_target(${name} ${all}
     COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE} -P ${DOS_SIZE_SCRIPT}
     DEPENDS ${com}
     VERBATIM)

@@ -8,7 +8,8 @@ import subprocess
 import tempfile
 from dataclasses import dataclass, field
 
-DOSBOX_TIME_LIMIT = 60  # seconds per session; a hanging program fails it
+DOSBOX_TIME_LIMIT = 30  # seconds per session (about 1 s normally)
+TIMED_OUT = "<timed out>"  # in Run()'s result when the session hung
 
 
 @dataclass
@@ -56,7 +57,8 @@ class Session:
         self.lines.extend(lines)
 
     def Run(self):
-        """Runs the batch and returns {FILE NAME: bytes} of drive C."""
+        """Runs the batch and returns {FILE NAME: bytes} of drive C, with
+        TIMED_OUT among them when DOSBox had to be stopped."""
         scratch = tempfile.mkdtemp(prefix="dosmaint-dosbox-")
         try:
             drive_c = os.path.join(scratch, "c")
@@ -72,10 +74,13 @@ class Session:
             with open(conf, "w") as f:
                 f.write(_config(self.machine, drive_c))
             env = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-            subprocess.run(["dosbox", "-conf", conf, "-noconsole"], env=env, cwd=scratch,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           timeout=DOSBOX_TIME_LIMIT, check=False)
             files = {}
+            try:
+                subprocess.run(["dosbox", "-conf", conf, "-noconsole"], env=env, cwd=scratch,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=DOSBOX_TIME_LIMIT, check=False)
+            except subprocess.TimeoutExpired:  # run() has killed DOSBox
+                files[TIMED_OUT] = b""
             for name in os.listdir(drive_c):
                 with open(os.path.join(drive_c, name), "rb") as f:
                     files[name.upper()] = f.read()

@@ -10,7 +10,7 @@ from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_session import BdaDump, Machine, Screen, Session  # noqa: E402
+from dosbox_session import TIMED_OUT, BdaDump, Machine, Screen, Session  # noqa: E402
 
 BANNER = ("\r\n"
           "UARTSET - Add COMM Port Address to Low Memory Version 1.20, 07/27/91\r\n"
@@ -125,6 +125,8 @@ FAULT_CASES = [
          stdout=r"Runtime error 203 at 0000:(?P<offset>[0-9A-F]{4})\.\r\n"),
     Case("CtrlBreakEndsWith255", "COM3 3E8", BREAK_AT_FIRST_LINE, 255, None,
          bda_before=TWO_PORTS, runner="RUNPROG /B"),
+    Case("CtrlCEndsWith255", "COM3 3E8", BREAK_AT_FIRST_LINE, 255, None,
+         bda_before=TWO_PORTS, runner="RUNPROG /C"),
 ]
 
 HERCULES_CASES = [
@@ -178,7 +180,8 @@ def CheckCase(index, case, files, com_size, session_vectors):
     def File(prefix):
         name = f"{prefix}{index}.TXT"
         if name not in files:
-            errors.append(f"{name} was not written")
+            hung = " (the session hung)" if TIMED_OUT in files else ""
+            errors.append(f"{name} was not written{hung}")
             return None
         return files[name]
 

@@ -2,13 +2,14 @@
 // (INT 21h AX=4B00h) and prints "EXIT nnn" with its exit code (AH=4Dh).
 // /M leaves the program only about that many paragraphs of memory; /B makes
 // every BIOS set-cursor call (INT 10h AH=02h) raise INT 1Bh first, as if
-// Ctrl-Break had been pressed.
+// Ctrl-Break had been pressed, /C raises INT 23h (Ctrl-C) instead.
 #include <stdint.h>
 
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
 
-extern "C" void BreakOnCursorHook();     // run_program_hook.S
+extern "C" void BreakOnCursorHook();  // run_program_hook.S
+extern "C" void CtrlCOnCursorHook();
 extern "C" uint16_t break_hook_next[2];  // the INT 10h vector it chains to
 extern "C" uint16_t exec_saved_sp;       // SP across EXEC (DOS 2 loses it)
 extern "C" char __stack_top[];           // com.ld: end of this program
@@ -81,10 +82,11 @@ int Exec() {
 
 void ProgramMain() {
   const char* word = helpers::NextWord();
-  bool hook = false;
+  void (*hook)() = nullptr;
   uint16_t squeeze = 0;
   while (word && word[0] == '/') {
-    if (word[1] == 'B') hook = true;
+    if (word[1] == 'B') hook = &BreakOnCursorHook;
+    if (word[1] == 'C') hook = &CtrlCOnCursorHook;
     if (word[1] == 'M') squeeze = helpers::ParseHex(helpers::NextWord());
     word = helpers::NextWord();
   }
@@ -113,7 +115,7 @@ void ProgramMain() {
     break_hook_next[0] = old_offset;
     break_hook_next[1] = old_segment;
     asm volatile("cli");
-    platform::FarWrite16(0, kVideoVector * 4, reinterpret_cast<uintptr_t>(&BreakOnCursorHook));
+    platform::FarWrite16(0, kVideoVector * 4, reinterpret_cast<uintptr_t>(hook));
     platform::FarWrite16(0, kVideoVector * 4 + 2, ds);
     asm volatile("sti");
   }

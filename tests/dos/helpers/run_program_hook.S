@@ -1,5 +1,5 @@
-# INT 10h hook of RUNPROG /B: a set-cursor call raises INT 1Bh (the
-# Ctrl-Break interrupt) before the BIOS service runs.
+# INT 10h hooks of RUNPROG /B and /C: a set-cursor call raises INT 1Bh (the
+# Ctrl-Break interrupt) or INT 23h (Ctrl-C) before the BIOS service runs.
 
         .code16
         .section .text.break_hook, "ax"
@@ -8,6 +8,13 @@ BreakOnCursorHook:
         cmpb    $0x02, %ah
         jne     1f
         int     $0x1B
+1:      ljmpw   *%cs:break_hook_next
+
+        .globl  CtrlCOnCursorHook
+CtrlCOnCursorHook:
+        cmpb    $0x02, %ah
+        jne     1f
+        int     $0x23
 1:      ljmpw   *%cs:break_hook_next
 
         .section .note.GNU-stack, "", @progbits
