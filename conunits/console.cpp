@@ -111,8 +111,9 @@ void WriteLine(TextRef text) {
   WriteLine();
 }
 
-void EndProgram(uint8_t exit_code) {
+void EndProgram(uint8_t exit_code, const char* dos_message) {
   platform::RestoreBreakHandlers();
+  if (dos_message != nullptr) platform::DisplayString(dos_message);
   platform::Terminate(exit_code);
 }
 
@@ -132,7 +133,5 @@ __attribute__((noinline)) void HeapOverflowError() {
   char* report = heap_overflow_report;
   HexDigits(platform::CodeOffset(__builtin_return_address(0)),
             reinterpret_cast<uint8_t*>(report + 26));
-  platform::RestoreBreakHandlers();
-  platform::DisplayString(report);
-  platform::Terminate(kHeapOverflow);
+  EndProgram(kHeapOverflow, report);
 }

@@ -18,8 +18,10 @@ void Write(TextRef text);
 void WriteLine();
 void WriteLine(TextRef text);
 
-// Gives the break vectors back and returns to DOS with `exit_code`.
-[[noreturn]] void EndProgram(uint8_t exit_code);
+// Every end of the program: gives the break vectors back, writes
+// `dos_message` (up to its '$') to DOS standard output when there is one, and
+// returns to DOS with `exit_code`.
+[[noreturn]] void EndProgram(uint8_t exit_code, const char* dos_message = nullptr);
 
 // Fatal error 203: the heap had no room. Reports the caller's place through
 // DOS standard output and ends with exit code 203.
