@@ -11,7 +11,6 @@ find_program(DOS_CXX NAMES g++ DOC "g++ used for the DOS programs")
 if(NOT DOS_CXX)
   message(FATAL_ERROR "The DOS build needs g++ (apt-get install g++), or configure with -DDOSMAINT_DOS=OFF.")
 endif()
-find_program(DOS_LD NAMES ld REQUIRED)
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
 set(DOS_CXX_FLAGS
@@ -30,6 +29,7 @@ option(DOSMAINT_DOS_LTO "Link the DOS programs with link-time optimization" ON)
 if(DOSMAINT_DOS_LTO)
   list(APPEND DOS_CXX_FLAGS -flto)
 endif()
+set(DOS_LINK_FLAGS -static -no-pie -fuse-ld=bfd -Wl,-m,elf_i386,--build-id=none,--no-warn-rwx-segments)
 
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 set(DOS_SIZE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com_size.cmake)
@@ -47,13 +47,18 @@ function(_dos_probe_toolchain)
     message(FATAL_ERROR "The DOS build needs ${DOS_CXX} with -m16 (16-bit real-mode code), "
                         "which failed:\n${cxx_error}\nInstall g++ or configure with -DDOSMAINT_DOS=OFF.")
   endif()
-  execute_process(COMMAND ${DOS_LD} -m elf_i386 --oformat binary -Ttext 0x100 -e _start probe.o -o probe.com
+  execute_process(COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} ${DOS_LINK_FLAGS} -Wl,-Ttext=0x100,-e,_start
+                          probe.o -o probe.elf
                   WORKING_DIRECTORY ${dir} RESULT_VARIABLE ld_result ERROR_VARIABLE ld_error)
-  if(NOT ld_result EQUAL 0)
-    message(FATAL_ERROR "The DOS build needs GNU ld with the elf_i386 emulation, which failed:\n"
-                        "${ld_error}\nInstall binutils or configure with -DDOSMAINT_DOS=OFF.")
+  if(ld_result EQUAL 0)
+    execute_process(COMMAND ${DOS_OBJCOPY} -O binary probe.elf probe.com
+                    WORKING_DIRECTORY ${dir} RESULT_VARIABLE ld_result ERROR_VARIABLE ld_error)
   endif()
-  message(STATUS "DOS toolchain: ${DOS_CXX} -m16 and ${DOS_LD} work")
+  if(NOT ld_result EQUAL 0)
+    message(FATAL_ERROR "The DOS build needs GNU ld (elf_i386) and objcopy, through ${DOS_CXX}, "
+                        "which failed:\n${ld_error}\nInstall binutils or configure with -DDOSMAINT_DOS=OFF.")
+  endif()
+  message(STATUS "DOS toolchain: ${DOS_CXX} -m16 works")
 endfunction()
 _dos_probe_toolchain()
 
@@ -92,9 +97,8 @@ function(add_com_program name)
   add_custom_command(
     OUTPUT ${com}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${COM_OUTPUT_DIRECTORY}
-    COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} -static -no-pie -fuse-ld=bfd
-            -Wl,-m,elf_i386,-T,${DOS_LINKER_SCRIPT},--gc-sections,--no-warn-rwx-segments
-            -Wl,--build-id=none,--defsym=__com_max_size=${COM_MAX_SIZE},-Map=${obj_dir}/${name}.map
+    COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} ${DOS_LINK_FLAGS} -Wl,-T,${DOS_LINKER_SCRIPT},--gc-sections
+            -Wl,--defsym=__com_max_size=${COM_MAX_SIZE},-Map=${obj_dir}/${name}.map
             -o ${obj_dir}/${name}.elf ${objects}
     COMMAND ${DOS_OBJCOPY} -O binary ${obj_dir}/${name}.elf ${com}
     DEPENDS ${objects} ${DOS_LINKER_SCRIPT}
