@@ -21,9 +21,9 @@ struct InstallRule {
 
 constexpr InstallRule kRules[kPortCount] = {
     {2, 0x02, 0x00},  // COM1: none to one
-    {4, 0x04, 0x02},  // COM2: one or none to two, none to three
-    {6, 0x02, 0x00},  // COM3
-    {8, 0x00, 0x0E},  // COM4
+    {4, 0x04, 0x02},  // COM2: one to two, none to three
+    {6, 0x02, 0x00},  // COM3: two to three, none to one
+    {8, 0x00, 0x0E},  // COM4: three to four, fewer to seven minus the count
 };
 
 // An item cut to 4, or the next one while it begins with '/'.

@@ -124,6 +124,51 @@ TEST_F(UartsetTest, FullHeapEndsWithTheFatalErrorReport) {
   EXPECT_FALSE(machine().break_handlers_installed);
 }
 
+struct EdgeCase {
+  const char* name;
+  const char* tail;
+  int exit_code;
+  uint16_t entry;     // the table entry written, or kNone
+  uint16_t address;   // the value it holds afterwards
+  uint8_t equipment;  // afterwards; starts as D4h, two ports
+};
+
+constexpr uint16_t kNone = 0xFFFF;
+
+class EdgeTest : public UartsetTest, public testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(EdgeTest, WritesTheNamedCellsOnly) {
+  const EdgeCase& c = GetParam();
+  EXPECT_EQ(Run(c.tail), c.exit_code);
+  Bda expected = Untouched();
+  if (c.entry != kNone) {
+    expected[2 * c.entry] = uint8_t(c.address);
+    expected[2 * c.entry + 1] = uint8_t(c.address >> 8);
+  }
+  expected[kEquipment] = c.equipment;
+  EXPECT_EQ(machine().bda, expected);
+  EXPECT_EQ(Count(kEquipment, machine().bda_writes), c.exit_code == 0 ? 1 : 0);
+}
+
+const EdgeCase kEdgeCases[] = {
+    {"LowerCasePort", " com3 3E8", 0, 2, 0x03E8, 0xD6},
+    {"AnyFirstThree", " XYZ2 2E8", 0, 1, 0x02E8, 0xD4},
+    {"Lpt1IsCom1", " LPT1 2F8", 0, kNone, 0, 0xD4},
+    {"PortCutToCom1", " COM12 2F8", 0, kNone, 0, 0xD4},
+    {"OneDigitAddress", " COM3 8", 0, 2, 0x0008, 0xD6},
+    {"FourDigitAddress", " COM3 12F8", 0, 2, 0x12F8, 0xD6},
+    {"FifthDigitIgnored", " COM3 12345", 0, 2, 0x1234, 0xD6},
+    {"LetterBeyondF", " COM3 3G8", 0, 2, 0x0408, 0xD6},
+    {"NoDigit", " COM3 3E!", 0, 2, 0x03D1, 0xD6},
+    {"ZeroAddress", " COM3 0", 0, 2, 0x0000, 0xD6},
+    {"SwitchesAround", " /X COM2 /Y 2E8", 0, 1, 0x02E8, 0xD4},
+    {"SwitchAttached", " COM2/X 2e8", 0, 1, 0x02E8, 0xD4},
+    {"Com4WithoutCom3", " COM4 2E8", 3, kNone, 0, 0xD4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tails, EdgeTest, testing::ValuesIn(kEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct BreakCase {
   const char* name;
   const char* tail;
