@@ -91,18 +91,22 @@ class Session:
 
 @dataclass
 class BdaDump:
-    """What BDADUMP prints: the COM table, the equipment byte, vectors 1Bh/23h."""
+    """What BDADUMP prints: the COM table, the equipment byte, vectors
+    1Bh/23h, and whether keys wait in the BIOS keyboard buffer."""
     table: tuple
     equipment: int
     vectors: tuple
+    keys_waiting: bool
 
     @staticmethod
     def Parse(data):
-        m = re.fullmatch(rb"COM ((?:[0-9A-F]{4} ){4})EQ ([0-9A-F]{2}) 1B (\S+) 23 (\S+)\r\n", data)
+        m = re.fullmatch(rb"COM ((?:[0-9A-F]{4} ){4})EQ ([0-9A-F]{2}) 1B (\S+) 23 (\S+)"
+                         rb" KB ([0-9A-F]{4}) ([0-9A-F]{4})\r\n", data)
         if not m:
             raise ValueError(f"not a BDADUMP line: {data!r}")
         table = tuple(int(w, 16) for w in m.group(1).split())
-        return BdaDump(table, int(m.group(2), 16), (m.group(3).decode(), m.group(4).decode()))
+        return BdaDump(table, int(m.group(2), 16), (m.group(3).decode(), m.group(4).decode()),
+                       m.group(5) != m.group(6))
 
 
 @dataclass

@@ -123,8 +123,8 @@ FAULT_CASES = [
     Case("HeapExhaustedIsRuntimeError203", MANY_ITEMS, "", 203, None, bda_before=TWO_PORTS,
          runner=f"RUNPROG /M {SQUEEZED_PARAGRAPHS:X}",
          stdout=r"Runtime error 203 at 0000:(?P<offset>[0-9A-F]{4})\.\r\n"),
-    Case("CtrlBreakEndsWith255", "COM3 3E8", BREAK_AT_FIRST_LINE, 255, None,
-         bda_before=TWO_PORTS, runner="RUNPROG /B"),
+    Case("CtrlBreakEmptiesKeyboardAndEndsWith255", "COM3 3E8", BREAK_AT_FIRST_LINE, 255, None,
+         bda_before=TWO_PORTS, runner="RUNPROG /B /K"),
     Case("CtrlCEndsWith255", "COM3 3E8", BREAK_AT_FIRST_LINE, 255, None,
          bda_before=TWO_PORTS, runner="RUNPROG /C"),
 ]
@@ -195,6 +195,8 @@ def CheckCase(index, case, files, com_size, session_vectors):
     if (after.table, after.equipment) != expected_bda:
         errors.append(f"BDA after the run {after.table} {after.equipment:02X}, "
                       f"expected {expected_bda}")
+    if after.keys_waiting:
+        errors.append("keys left in the BIOS keyboard buffer")
     if after.vectors != before.vectors or before.vectors != session_vectors:
         errors.append(f"vectors 1Bh/23h {before.vectors} before, {after.vectors} after, "
                       f"{session_vectors} at the start of the session")

@@ -2,7 +2,8 @@
 // (INT 21h AX=4B00h) and prints "EXIT nnn" with its exit code (AH=4Dh).
 // /M leaves the program only about that many paragraphs of memory; /B makes
 // every BIOS set-cursor call (INT 10h AH=02h) raise INT 1Bh first, as if
-// Ctrl-Break had been pressed, /C raises INT 23h (Ctrl-C) instead.
+// Ctrl-Break had been pressed, /C raises INT 23h (Ctrl-C) instead; /K puts
+// a key (x) in the BIOS keyboard buffer first.
 #include <stdint.h>
 
 #include "platform/platform.h"
@@ -24,6 +25,13 @@ constexpr uint8_t kResizeBlock = 0x4A;
 constexpr uint8_t kAllocate = 0x48;
 constexpr uint16_t kExec = 0x4B00;
 constexpr uint8_t kGetReturnCode = 0x4D;
+constexpr uint8_t kStoreKey = 0x05;
+constexpr uint16_t kKeyX = 0x2D78;  // scan code 2Dh, character 'x'
+
+// INT 16h AH=05h: store a keystroke (CH scan code, CL character).
+void StoreKey(uint16_t key) {
+  asm volatile("pushal; int $0x16; popal" : : "a"(kStoreKey << 8), "c"(key) : "cc");
+}
 
 struct [[gnu::packed]] ExecBlock {
   uint16_t environment;  // 0: a copy of this program's
@@ -87,6 +95,7 @@ void ProgramMain() {
   while (word && word[0] == '/') {
     if (word[1] == 'B') hook = &BreakOnCursorHook;
     if (word[1] == 'C') hook = &CtrlCOnCursorHook;
+    if (word[1] == 'K') StoreKey(kKeyX);
     if (word[1] == 'M') squeeze = helpers::ParseHex(helpers::NextWord());
     word = helpers::NextWord();
   }
