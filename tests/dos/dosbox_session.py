@@ -52,6 +52,7 @@ class Session:
     machine: Machine
     programs: dict
     lines: list = field(default_factory=list)
+    window: bool = False  # a visible DOSBox window, with no time limit
 
     def Add(self, *lines):
         self.lines.extend(lines)
@@ -73,12 +74,14 @@ class Session:
             conf = os.path.join(scratch, "dosbox.conf")
             with open(conf, "w") as f:
                 f.write(_config(self.machine, drive_c))
-            env = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+            env = dict(os.environ, HOME=home)
+            if not self.window:
+                env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
             files = {}
             try:
                 subprocess.run(["dosbox", "-conf", conf, "-noconsole"], env=env, cwd=scratch,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               timeout=DOSBOX_TIME_LIMIT, check=False)
+                               timeout=None if self.window else DOSBOX_TIME_LIMIT, check=False)
             except subprocess.TimeoutExpired:  # run() has killed DOSBox
                 files[TIMED_OUT] = b""
             for name in os.listdir(drive_c):
