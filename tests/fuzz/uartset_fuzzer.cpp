@@ -20,9 +20,8 @@ constexpr size_t kSerialCells = 0x12;  // 40:00 to 40:11
 constexpr uint16_t kComTableEnd = 0x08;
 constexpr uint16_t kEquipmentByte = 0x11;
 constexpr uint8_t kNeverChanged = 0xF1;  // bit 0 and bits 4-7
-// The screen writer's own cells: video mode and cursor fields.
-constexpr uint16_t kVideoFieldsFirst = 0x49, kVideoFieldsLast = 0x66;
-constexpr uint16_t kRowsFieldsFirst = 0x84, kRowsFieldsLast = 0x8A;
+// The cursor of page 0, which the BIOS keeps in step with the screen writer.
+constexpr uint16_t kCursorColumn = 0x50, kCursorRow = 0x51;
 constexpr uint16_t kKeysWaiting = 3;
 constexpr char kRuntimeError203[] = "Runtime error 203 at ";
 
@@ -74,21 +73,11 @@ Outcome Run(const Scenario& s, const std::string& tail, bool junk_behind_tail) {
   fuzz::Require(m.faults.empty(), "machine fault", m.faults.empty() ? "" : m.faults.front());
   fuzz::Require(!m.break_handlers_installed, "break handlers not given back");
   if (exit_code == 255) fuzz::Require(m.keyboard.empty(), "break left keys in the buffer");
-  for (size_t i = 0; i < before.size(); ++i) {
-    bool screen_field = (i >= kVideoFieldsFirst && i <= kVideoFieldsLast) ||
-                        (i >= kRowsFieldsFirst && i <= kRowsFieldsLast);
-    if (i >= kSerialCells) {
-      fuzz::Require(screen_field || m.bda[i] == before[i],
-                    "a data-area cell outside the serial "
-                    "entries changed",
-                    std::to_string(i));
-    }
+  for (size_t i = kSerialCells; i < before.size(); ++i) {
+    fuzz::Require(i == kCursorColumn || i == kCursorRow || m.bda[i] == before[i],
+                  "a data-area cell outside the serial entries changed", std::to_string(i));
   }
-  std::vector<uint16_t> serial_writes;
-  for (uint16_t at : m.bda_writes) {
-    if (at < kSerialCells) serial_writes.push_back(at);
-  }
-  return {exit_code, m.bda, serial_writes, m.ScreenText(), m.standard_output};
+  return {exit_code, m.bda, m.bda_writes, m.ScreenText(), m.standard_output};
 }
 
 // The install rules write the equipment byte once and at most one table entry.
@@ -107,13 +96,13 @@ void CheckOutcome(const Scenario& s, const Outcome& o) {
       ++equipment_writes;
       continue;
     }
-    fuzz::Require(at < kComTableEnd, "write to a serial cell no rule names", std::to_string(at));
+    fuzz::Require(at < kComTableEnd, "write to a data-area cell no rule names", std::to_string(at));
     fuzz::Require(entry_written < 0 || entry_written == at / 2, "two table entries written");
     entry_written = at / 2;
   }
   fuzz::Require(equipment_writes <= 1, "equipment byte written more than once");
   if (code == 2 || code == 3 || code == 203) {
-    fuzz::Require(o.bda_writes.empty(), "cells written on a failed run");
+    fuzz::Require(o.bda_writes.empty(), "data area written on a failed run");
   }
   for (size_t i = 0; i < kSerialCells; ++i) {
     bool may_change = i == kEquipmentByte || (entry_written >= 0 && i / 2 == size_t(entry_written));
@@ -131,16 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scenario scenario = ReadScenario(data, size);
   Outcome outcome = Run(scenario, scenario.tail, false);
   CheckOutcome(scenario, outcome);
-  // The same again, with other bytes behind the tail: nothing may carry over
-  // from the run before, nor come from behind the text.
-  fuzz::Require(Run(scenario, scenario.tail, true) == outcome, "a second run differs");
-  // Blanks only separate parameters. With the closing CR as the area's last
-  // byte, any read past the text is a read of a poisoned byte.
+  // Blanks only separate parameters, so the same parameters behind leading
+  // blanks must give the same run. With the closing CR as the area's last
+  // byte, a read past the text hits a poisoned byte; and nothing may carry
+  // over from the run before.
   std::string text = scenario.tail.substr(0, fuzz::kTailTextMax);
   if (text.size() < fuzz::kTailTextMax - 1) {
     std::string padded = std::string(fuzz::kTailTextMax - 1 - text.size(), ' ') + text;
     fuzz::Require(Run(scenario, padded, false) == outcome, "leading blanks changed the run",
                   fuzz::Hex(text));
+  } else {
+    fuzz::Require(Run(scenario, text, true) == outcome, "a second run differs", fuzz::Hex(text));
   }
   return 0;
 }
