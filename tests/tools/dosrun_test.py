@@ -1,0 +1,227 @@
+"""tools/dosrun: its own command line, and what it prints for whole runs on
+DOSBox, byte for byte."""
+
+import argparse
+import contextlib
+import importlib.machinery
+import importlib.util
+import io
+import os
+import sys
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "dos", "headswp"))
+import headswp_dos_test as headswp  # noqa: E402
+import uartset_dos_test as uartset  # noqa: E402
+
+
+def LoadDosRun():
+    path = os.path.join(ROOT, "tools", "dosrun")
+    loader = importlib.machinery.SourceFileLoader("dosrun", path)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("dosrun", loader))
+    loader.exec_module(module)
+    return module
+
+
+dosrun = LoadDosRun()
+
+
+@dataclass
+class ParseCase:
+    name: str
+    argv: list
+    parsed: tuple = None  # (program, parameters, com, floppy, keys, window); None: usage error
+
+
+PARSE_CASES = [
+    ParseCase("Defaults", ["UARTSET"], ("UARTSET", [], (0x3F8, 0x2F8), "1440", b"\r\r", False)),
+    ParseCase("ProgramInAnyCase", ["uartSet.com", "COM3"],
+              ("UARTSET", ["COM3"], (0x3F8, 0x2F8), "1440", b"\r\r", False)),
+    ParseCase("OptionsAfterProgramGoToIt", ["HEADSWP", "--floppy", "360", "/P1"],
+              ("HEADSWP", ["--floppy", "360", "/P1"], (0x3F8, 0x2F8), "1440", b"\r\r", False)),
+    ParseCase("EveryOption", ["--com=3e8,2F8", "--floppy", "NONE", "--keys", r"a\r\x1B\\\e\t\n",
+                              "--window", "headswp", "A:"],
+              ("HEADSWP", ["A:"], (0x3E8, 0x2F8), "none", b"a\r\x1b\\\x1b\t\n", True)),
+    ParseCase("NoSerialPorts", ["--com", "None", "UARTSET"],
+              ("UARTSET", [], (), "1440", b"\r\r", False)),
+    ParseCase("FourSerialPorts", ["--com", "3F8,2F8,3E8,2E8", "UARTSET"],
+              ("UARTSET", [], (0x3F8, 0x2F8, 0x3E8, 0x2E8), "1440", b"\r\r", False)),
+    ParseCase("NoKeys", ["--keys", "", "HEADSWP"],
+              ("HEADSWP", [], (0x3F8, 0x2F8), "1440", b"", False)),
+    ParseCase("UnknownOption", ["--bogus", "UARTSET"]),
+    ParseCase("NoProgram", ["--floppy", "360"]),
+    ParseCase("UnknownProgram", ["FORMAT", "A:"]),
+    ParseCase("FiveSerialPorts", ["--com", "3F8,2F8,3E8,2E8,2F0", "UARTSET"]),
+    ParseCase("SerialPortNotHex", ["--com", "3G8", "UARTSET"]),
+    ParseCase("SerialPortTooLong", ["--com", "103F8", "UARTSET"]),
+    ParseCase("FloppySize", ["--floppy", "100", "HEADSWP"]),
+    ParseCase("OptionWithoutValue", ["--keys"]),
+    ParseCase("UnknownKeyEscape", ["--keys", r"\q", "HEADSWP"]),
+    ParseCase("RedirectionInParameter", ["UARTSET", "COM3", ">X"]),
+]
+
+
+def CheckParse(case):
+    try:
+        options, program, parameters = dosrun.ParseCommandLine(case.argv)
+    except dosrun.UsageError as e:
+        return [] if case.parsed is None else [f"usage error {e}"]
+    got = (program, parameters, options.com, options.floppy, options.keys, options.window)
+    if case.parsed is None:
+        return [f"parsed as {got}, expected a usage error"]
+    return [] if got == case.parsed else [f"parsed as {got}, expected {case.parsed}"]
+
+
+def CheckUsageExit():
+    """A usage error ends dosrun with 2 and the usage on standard error,
+    before anything is built."""
+    err = io.StringIO()
+    with contextlib.redirect_stderr(err):
+        code = dosrun.main(["--bogus", "UARTSET"])
+    text = err.getvalue()
+    if code != 2 or not text.startswith("dosrun: unknown option --bogus\ntools/dosrun [OPTIONS]"):
+        return [f"exit {code}, standard error {text!r}"]
+    return []
+
+
+def Shown(transcript):
+    """A CRLF transcript as the screen shows it: blanks at the ends of rows
+    are not seen, the bell leaves no mark."""
+    lines = transcript.replace("\a", "").split("\r\n")
+    return "".join(line.rstrip(" ") + "\n" for line in lines[:-1])
+
+
+def Table(words, count, equipment):
+    return (f"COM table {' '.join(f'{w:04X}' for w in words)}, serial-port count {count} "
+            f"(equipment byte {equipment:02X}h)")
+
+
+COM3_EXAMPLE = """\
+Before: COM table 03F8 02F8 0000 0000, serial-port count 2 (equipment byte D4h)
+C:\\>UARTSET COM3 3E8
+
+UARTSET - Add COMM Port Address to Low Memory Version 1.20, 07/27/91
+Copyright (C) 1989-91 dosmaint
+Bug reports and comments: the dosmaint project
+
+
+
+OLD SETTINGS :
+
+    COM1 : 03F8
+    COM2 : 02F8
+
+
+NEW SETTINGS :
+
+    COM1 : 03F8
+    COM2 : 02F8
+    COM3 : 03E8
+
+After:  COM table 03F8 02F8 03E8 0000, serial-port count 3 (equipment byte D6h)
+Exit code: 0
+"""
+
+HEADSWP_360K = """\
+Drive A: a 360 KB diskette
+C:\\>HEADSWP A:
+
+HEADSWP - Floppy Drive Head Cleaner  Version 1.40, 05/16/91
+Copyright (C) 1991 dosmaint
+Bug reports and comments: the dosmaint project
+
+Drive type automatically detected
+
+Cleaning 40 track drive. . .
+
+Put cleaning solution on cleaning diskette and put it in disk drive
+
+
+Press <RETURN> to continue
+
+Remove cleaning diskette from the drive
+
+
+Press <RETURN> to continue
+
+Done
+
+Exit code: 0
+"""
+
+NO_PORTS_USAGE = uartset.USAGE.replace(
+    "    COM1 : 03F8\r\n    COM2 : 02F8\r\n", "     No Serial Ports installed!\r\n")
+
+
+OFF_DOSBOX_UARTS = (
+    f"Before: {Table((0x3E8, 0x2E0, 0, 0), 2, 0xD4)}\nC:\\>UARTSET COM3 2F8\n"
+    + Shown(uartset.BANNER + uartset.OLD_TWO_PORTS.replace("03F8", "03E8").replace("02F8", "02E0")
+            + "\r\nNEW SETTINGS : \r\n\r\n    COM1 : 03E8\r\n    COM2 : 02E0\r\n"
+            "    COM3 : 02F8\r\n\r\n")
+    + f"After:  {Table((0x3E8, 0x2E0, 0x2F8, 0), 3, 0xD6)}\nExit code: 0\n")
+
+
+@dataclass
+class RunCase:
+    name: str
+    argv: list
+    printed: str
+
+
+RUN_CASES = [
+    RunCase("Com3Example", ["UARTSET", "COM3", "3E8"], COM3_EXAMPLE),
+    RunCase("Headswp360k", ["--floppy", "360", "HEADSWP", "A:"], HEADSWP_360K),
+    RunCase("NoSerialPortsUsage", ["--com", "none", "uartset"],
+            f"Before: {Table((0, 0, 0, 0), 0, 0xD0)}\nC:\\>UARTSET\n" + Shown(NO_PORTS_USAGE)
+            + f"After:  {Table((0, 0, 0, 0), 0, 0xD0)}\nExit code: 0\n"),
+    RunCase("InvalidPortExitCode", ["UARTSET", "COM5", "3E8"],
+            f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2, 0xD4)}\nC:\\>UARTSET COM5 3E8\n"
+            + Shown(uartset.INVALID_PORT)
+            + f"After:  {Table((0x3F8, 0x2F8, 0, 0), 2, 0xD4)}\nExit code: 2\n"),
+    RunCase("AddressesOffTheDosBoxUarts", ["--com", "3E8,2E0", "UARTSET", "COM3", "2F8"],
+            OFF_DOSBOX_UARTS),
+    RunCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"],
+            "Drive A: no diskette\nC:\\>HEADSWP A:\n"
+            + Shown(headswp.BANNER + headswp.NO_TRACK_COUNT) + "Exit code: 1\n"),
+    RunCase("HeadswpOtherKeysFirst", ["--floppy", "720", "--keys", r"ab\x1b\r \r", "HEADSWP",
+                                      "A:", "/P1"],
+            HEADSWP_360K.replace("360 KB", "720 KB").replace("A:\n", "A: /P1\n", 1)
+            .replace("40 track", "80 track")),
+]
+
+
+
+def CheckRun(case, dos, helpers):
+    options, program, parameters = dosrun.ParseCommandLine(case.argv)
+    printed, _ = dosrun.Run(options, program, parameters, dos, helpers)
+    if printed != case.printed:
+        return [f"printed:\n{printed}expected:\n{case.printed}"]
+    return []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--dos", required=True, help="build/dos, the programs")
+    parser.add_argument("--helpers", required=True, help="the DOS test helpers")
+    args = parser.parse_args()
+    results = [(f"CommandLine.{c.name}", CheckParse(c)) for c in PARSE_CASES]
+    results.append(("CommandLine.UsageErrorExitsWithTwo", CheckUsageExit()))
+    with ThreadPoolExecutor(len(RUN_CASES)) as pool:
+        runs = pool.map(lambda c: (f"Run.{c.name}", CheckRun(c, args.dos, args.helpers)),
+                        RUN_CASES)
+        results += list(runs)
+    failed = 0
+    for name, errors in results:
+        print(f"[{'  OK  ' if not errors else 'FAILED'}] {name}")
+        for error in errors:
+            print("    " + error.replace("\n", "\n    "))
+        failed += bool(errors)
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
