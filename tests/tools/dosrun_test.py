@@ -87,6 +87,30 @@ def CheckUsageExit():
     return []
 
 
+@dataclass
+class TranscriptCase:
+    name: str
+    stdout: bytes  # written at the cursor of a blank 80 x 25 screen
+    shown: str
+
+
+TRANSCRIPT_CASES = [
+    TranscriptCase("LineEndsAndLoneLineFeeds", b"\r\nDone\r\n\n", "\nDone\n\n"),
+    TranscriptCase("BellLeavesNoMark", b"Beep\a\r\n", "Beep\n"),
+    TranscriptCase("OpenLastLineIsShown", b"A\r\n\nPress <RETURN> to continue \a",
+                   "A\n\nPress <RETURN> to continue\n"),
+    TranscriptCase("LongLineWraps", b"x" * 85 + b"\r\n", "x" * 80 + "\n" + "x" * 5 + "\n"),
+    TranscriptCase("NothingScrollsAway", b"".join(b"%d\r\n" % n for n in range(30)),
+                   "".join(f"{n}\n" for n in range(30))),
+    TranscriptCase("NoOutput", b"", ""),
+]
+
+
+def CheckTranscript(case):
+    shown = dosrun.Transcript(dosrun.Screen.Blank(3, 80, 25), case.stdout)
+    return [] if shown == case.shown else [f"shown {shown!r}, expected {case.shown!r}"]
+
+
 def Shown(transcript):
     """A CRLF transcript as the screen shows it: blanks at the ends of rows
     are not seen, the bell leaves no mark."""
@@ -209,6 +233,7 @@ def main():
     args = parser.parse_args()
     results = [(f"CommandLine.{c.name}", CheckParse(c)) for c in PARSE_CASES]
     results.append(("CommandLine.UsageErrorExitsWithTwo", CheckUsageExit()))
+    results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]
     with ThreadPoolExecutor(len(RUN_CASES)) as pool:
         runs = pool.map(lambda c: (f"Run.{c.name}", CheckRun(c, args.dos, args.helpers)),
                         RUN_CASES)
