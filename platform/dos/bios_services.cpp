@@ -52,26 +52,26 @@ uint16_t ReadKey() {
 
 DiskStatus GetDriveParameters(uint8_t drive) {
   // INT 13h AH=08h: get drive parameters; it also returns ES:DI (the
-  // diskette parameter table), so ES is given back for the compiled code
+  // diskette parameter table), so ES is given back for the compiled code.
+  // CF goes straight to a flag output, with no byte to store and test.
   uint32_t ax = kGetDriveParameters << 8, cx = 0, dx = drive;
   bool failed;
-  asm volatile("pushl %%ebp; pushw %%es; int $0x13; popw %%es; popl %%ebp; setc %3; cld"
-               : "+a"(ax), "+c"(cx), "+d"(dx), "=qm"(failed)
+  asm volatile("pushl %%ebp; pushw %%es; int $0x13; popw %%es; popl %%ebp; cld"
+               : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
                :
-               : "ebx", "esi", "edi", "memory", "cc");
+               : "ebx", "esi", "edi", "memory");
   return {failed, static_cast<uint8_t>(ax >> 8), static_cast<uint16_t>(cx),
           static_cast<uint16_t>(dx)};
 }
 
 void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {
-  // INT 13h AH=02h: read AL sectors at CHS CX/DX into ES:BX (ES = DS here)
+  // INT 13h AH=02h: read AL sectors at CHS CX/DX into ES:BX (ES = DS here);
+  // nothing comes back, so PUSHAL/POPAL keep every register at 2 bytes each
   uint32_t ax = kReadSectors << 8 | count;
-  uint32_t c = cx, d = dx;
-  void* bx = buffer;
-  asm volatile("pushl %%ebp; pushw %%es; int $0x13; popw %%es; popl %%ebp; cld"
-               : "+a"(ax), "+c"(c), "+d"(d), "+b"(bx)
+  asm volatile("pushal; pushw %%es; int $0x13; popw %%es; popal; cld"
                :
-               : "esi", "edi", "memory", "cc");
+               : "a"(ax), "c"(cx), "d"(dx), "b"(buffer)
+               : "memory", "cc");
 }
 
 }  // namespace platform

@@ -32,6 +32,7 @@ SECTIONS
     . = ALIGN(4);
     __bss_end = .;
   }
+  __bss_size = __bss_end - __bss_start;
   __stack_top = __bss_end + __stack_size;
   __heap_start = __stack_top;
 

@@ -24,36 +24,55 @@ const uint8_t* CommandTail() {
   return reinterpret_cast<const uint8_t*>(tail);
 }
 
-void DisplayString(const char* text) {
+// The function codes and arguments are loaded inside the asm: the compiler
+// would load them as 32-bit values, each a 66h prefix and two bytes longer
+// in 16-bit code. DOS keeps every register it does not return.
+
+// At a call site the asm is smaller than a call; link-time optimization
+// inlines it (compiled alone it stays an ordinary function, hence no warning).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void DisplayString(const char* text) {
   // INT 21h AH=09h: display string DS:DX up to '$' (AL comes back as '$')
-  uint16_t ax = kDisplayString << 8;
-  asm volatile("int $0x21" : "+a"(ax) : "d"(text) : "memory", "cc");
+  asm volatile("movw %w0, %%dx; movb %1, %%ah; int $0x21"
+               :
+               : "ri"(text), "i"(kDisplayString)
+               : "eax", "edx", "memory", "cc");
 }
+#pragma GCC diagnostic pop
 
 uint8_t ReadCharNoEcho() {
   // INT 21h AH=08h: character input without echo, in AL
-  uint16_t ax = kReadCharNoEcho << 8;
-  asm volatile("int $0x21" : "+a"(ax) : : "cc");
-  return static_cast<uint8_t>(ax);
+  uint8_t c;
+  asm volatile("movb %1, %%ah; int $0x21" : "=a"(c) : "i"(kReadCharNoEcho) : "cc");
+  return c;
 }
 
 uint16_t StdinDeviceInfo() {
   // INT 21h AX=4400h: IOCTL get device information, in DX
-  uint16_t ax = kGetDeviceInfo, dx;
-  asm volatile("int $0x21" : "+a"(ax), "=d"(dx) : "b"(kStdin) : "cc");
+  uint16_t dx;
+  asm volatile("movw %1, %%ax; movw %2, %%bx; int $0x21"
+               : "=d"(dx)
+               : "i"(kGetDeviceInfo), "i"(kStdin)
+               : "eax", "ebx", "cc");
   return dx;
 }
 
 uint8_t StdinInputStatus() {
   // INT 21h AX=4406h: IOCTL get input status, in AL
-  uint16_t ax = kGetInputStatus;
-  asm volatile("int $0x21" : "+a"(ax) : "b"(kStdin) : "cc");
-  return static_cast<uint8_t>(ax);
+  uint8_t status;
+  asm volatile("movw %1, %%ax; movw %2, %%bx; int $0x21"
+               : "=a"(status)
+               : "i"(kGetInputStatus), "i"(kStdin)
+               : "ebx", "cc");
+  return status;
 }
 
 void Terminate(uint8_t exit_code) {
   // INT 21h AH=4Ch: terminate with return code AL
-  asm volatile("int $0x21" : : "a"(kTerminate << 8 | exit_code));
+  asm volatile("movw %w0, %%ax; int $0x21"
+               :
+               : "ri"(static_cast<uint16_t>(kTerminate << 8 | exit_code)));
   __builtin_unreachable();
 }
 

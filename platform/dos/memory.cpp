@@ -3,17 +3,19 @@
 
 #include "platform/platform.h"
 
-// Laid out by start.S: the free part of the memory DOS granted.
-extern "C" uint32_t dos_heap_next;
-extern "C" uint32_t dos_heap_end;
-
+// The free part of the memory DOS granted, laid out on the first Allocate
+// (start-up zeroes both), so that programs without a heap carry no set-up.
 uint32_t dos_heap_next;
 uint32_t dos_heap_end;
+
+extern "C" char __heap_start[];  // com.ld: the top of the stack
 
 namespace platform {
 namespace {
 
-constexpr uint16_t kComOrigin = 0x100;  // DOS loads the code at PSP:0100h
+constexpr uint16_t kComOrigin = 0x100;    // DOS loads the code at PSP:0100h
+constexpr uint16_t kPspMemoryTop = 0x02;  // first segment beyond the grant
+constexpr uint16_t kSegmentParagraphs = 0x1000;
 
 // FS is the only segment register that compiled code never uses, so it can
 // point anywhere between two accesses. The offsets go in BX, never through a
@@ -54,7 +56,28 @@ uint32_t LinearAddress(const void* data) {
   return uint32_t{ds} * 16 + static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
 }
 
+namespace {
+
+// The heap runs from the top of the stack to the end of the memory DOS
+// granted, at most to the end of the segment; nothing when the grant ends
+// below the stack top.
+void SetUpHeap() {
+  uint16_t own_segment;
+  asm("movw %%cs, %0" : "=r"(own_segment));
+  uint16_t memory_top = FarRead16(own_segment, kPspMemoryTop);
+  uint16_t paragraphs = memory_top - own_segment;
+  uint32_t end = memory_top < own_segment || paragraphs >= kSegmentParagraphs
+                     ? uint32_t{kSegmentParagraphs} << 4
+                     : uint32_t{paragraphs} << 4;
+  uint32_t start = reinterpret_cast<uintptr_t>(__heap_start);
+  dos_heap_end = end < start ? start : end;
+  dos_heap_next = start;
+}
+
+}  // namespace
+
 void* Allocate(uint16_t size) {
+  if (dos_heap_next == 0) SetUpHeap();
   if (dos_heap_end - dos_heap_next < size) return nullptr;
   uint32_t block = dos_heap_next;
   dos_heap_next += size;

@@ -1,4 +1,4 @@
-# Start-up of a .COM program: CPU check, stack, .bss, heap, then ProgramMain.
+# Start-up of a .COM program: CPU check, stack, .bss, then ProgramMain.
 # DOS enters at 100h with CS=DS=ES=SS on the program segment prefix.
 
         .code16
@@ -6,69 +6,36 @@
         .globl  _start
 _start:
         # The compiled code uses 32-bit registers from its first instruction,
-        # so the check is in 8086 instructions. FLAGS bits 12-15 are stuck at
-        # 1 on an 8086/80186 and stuck at 0 on an 80286 in real mode.
+        # so the check is in 8086 instructions. Setting FLAGS bits 12-14
+        # (IOPL, NT) and reading them back: an 8086/80186 shows bits 12-15
+        # stuck at 1, an 80286 in real mode all four stuck at 0, an 80386
+        # bit 15 clear and some of bits 12-14 set.
         pushfw
-        popw    %ax
-        movw    %ax, %bx                # FLAGS as DOS handed them over
-        movw    %ax, %cx
-        andw    $0x0FFF, %ax
+        popw    %bx                     # FLAGS as DOS handed them over
+        movw    %bx, %ax
+        orb     $0x70, %ah
         pushw   %ax
         popfw
         pushfw
         popw    %ax
-        andw    $0xF000, %ax
-        cmpw    $0xF000, %ax
-        je      .Lno386
-        orw     $0x7000, %cx
-        pushw   %cx
+        pushw   %bx                     # leave FLAGS as they were
         popfw
-        pushfw
-        popw    %ax
-        testw   $0x7000, %ax
-        jz      .Lno386
-        pushw   %bx
-        popfw
+        andb    $0xF0, %ah              # SF: bit 15 set; ZF: bits 12-15 clear
+        jle     .Lno386
 
         cld
         movl    $__stack_top, %esp      # also clears the upper half of ESP
 
         # Zero .bss: DOS leaves whatever was in memory there.
         movw    $__bss_start, %di
-        movw    $__bss_end, %cx
-        subw    %di, %cx
+        movw    $__bss_size, %cx
         xorb    %al, %al
         rep stosb
 
-        # The heap runs from the top of the stack to the end of the memory DOS
-        # granted (PSP:0002 holds its top segment), at most to the end of the
-        # segment; nothing when the grant ends below the stack top.
-        movw    0x0002, %ax
-        movw    %cs, %dx
-        subw    %dx, %ax
-        jb      .Lfull
-        cmpw    $0x1000, %ax
-        jae     .Lfull
-        movzwl  %ax, %eax
-        shll    $4, %eax
-        jmp     .Lhave_top
-.Lfull:
-        movl    $0x10000, %eax
-.Lhave_top:
-        cmpl    $__heap_start, %eax
-        jae     .Lheap_ok
-        movl    $__heap_start, %eax
-.Lheap_ok:
-        movl    %eax, dos_heap_end
-        movl    $__heap_start, dos_heap_next
-
-        calll   _Z11ProgramMainv        # ProgramMain()
-        movw    $0x4CFF, %ax            # ProgramMain never returns
-        int     $0x21
+        # ProgramMain never returns, so it needs no return address.
+        jmp     _Z11ProgramMainv
 
 .Lno386:
-        pushw   %bx                     # leave FLAGS as they were
-        popfw
         movw    $no386_text, %dx
         movb    $0x09, %ah              # INT 21h AH=09h: display string
         int     $0x21
@@ -76,6 +43,6 @@ _start:
         int     $0x21
 
 no386_text:
-        .ascii  "This program needs an 80386 or later.\r\n$"
+        .ascii  "Needs an 80386 or later.\r\n$"
 
         .section .note.GNU-stack, "", @progbits
