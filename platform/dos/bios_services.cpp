@@ -35,10 +35,7 @@ void SetCursor(uint8_t row, uint8_t column) {
 bool KeyAvailable() {
   // INT 16h AH=01h: keyboard status, ZF clear when a key waits
   bool available;
-  asm volatile("pushal; int $0x16; popal; setnz %0; cld"
-               : "=qm"(available)
-               : "a"(kKeyStatus << 8)
-               : "cc");
+  asm volatile("pushal; int $0x16; popal; cld" : "=@ccnz"(available) : "a"(kKeyStatus << 8) : "cc");
   return available;
 }
 
@@ -53,25 +50,27 @@ uint16_t ReadKey() {
 DiskStatus GetDriveParameters(uint8_t drive) {
   // INT 13h AH=08h: get drive parameters; it also returns ES:DI (the
   // diskette parameter table), so ES is given back for the compiled code.
-  // CF goes straight to a flag output, with no byte to store and test.
-  uint32_t ax = kGetDriveParameters << 8, cx = 0, dx = drive;
+  // AX and CX are loaded in the asm, as 16-bit values; CF goes straight to a
+  // flag output, with no byte to store and test.
+  uint16_t ax, cx, dx = drive;
   bool failed;
-  asm volatile("pushl %%ebp; pushw %%es; int $0x13; popw %%es; popl %%ebp; cld"
-               : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-               :
-               : "ebx", "esi", "edi", "memory");
-  return {failed, static_cast<uint8_t>(ax >> 8), static_cast<uint16_t>(cx),
-          static_cast<uint16_t>(dx)};
+  asm volatile(
+      "movw %[function], %%ax; xorw %%cx, %%cx; pushl %%ebp; pushw %%es; int $0x13; "
+      "popw %%es; popl %%ebp; cld"
+      : "=a"(ax), "=c"(cx), "+d"(dx), "=@ccc"(failed)
+      : [function] "i"(kGetDriveParameters << 8)
+      : "ebx", "esi", "edi", "memory");
+  return {failed, static_cast<uint8_t>(ax >> 8), cx, dx};
 }
 
 void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {
   // INT 13h AH=02h: read AL sectors at CHS CX/DX into ES:BX (ES = DS here);
   // nothing comes back, so PUSHAL/POPAL keep every register at 2 bytes each
-  uint32_t ax = kReadSectors << 8 | count;
-  asm volatile("pushal; pushw %%es; int $0x13; popw %%es; popal; cld"
+  asm volatile("movw %w0, %%ax; pushal; pushw %%es; int $0x13; popw %%es; popal; cld"
                :
-               : "a"(ax), "c"(cx), "d"(dx), "b"(buffer)
-               : "memory", "cc");
+               : "ri"(static_cast<uint16_t>(kReadSectors << 8 | count)), "c"(cx), "d"(dx),
+                 "b"(buffer)
+               : "eax", "memory", "cc");
 }
 
 }  // namespace platform
