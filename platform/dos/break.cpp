@@ -25,22 +25,26 @@ FarPointer saved_ctrl_break;
 FarPointer saved_ctrl_c;
 bool installed;
 
+// AX is loaded in the asm: the compiler would load it as a 32-bit value,
+// a 66h prefix and two bytes longer in 16-bit code.
+
 FarPointer GetVector(uint8_t vector) {
   // INT 21h AH=35h: get interrupt vector AL into ES:BX
-  uint16_t ax = kGetVector << 8 | vector, bx, es;
-  asm volatile("pushw %%es; int $0x21; movw %%es, %w2; popw %%es"
-               : "+a"(ax), "=b"(bx), "=r"(es)
-               :
-               : "cc");
+  uint16_t bx, es;
+  asm volatile("movw %w2, %%ax; pushw %%es; int $0x21; movw %%es, %w1; popw %%es"
+               : "=b"(bx), "=r"(es)
+               : "ri"(static_cast<uint16_t>(kGetVector << 8 | vector))
+               : "eax", "cc");
   return {bx, es};
 }
 
 void SetVector(uint8_t vector, FarPointer handler) {
   // INT 21h AH=25h: set interrupt vector AL to DS:DX
-  asm volatile("pushw %%ds; movw %w2, %%ds; int $0x21; popw %%ds"
+  asm volatile("movw %w0, %%ax; pushw %%ds; movw %w2, %%ds; int $0x21; popw %%ds"
                :
-               : "a"(kSetVector << 8 | vector), "d"(handler.offset), "r"(handler.segment)
-               : "memory", "cc");
+               : "ri"(static_cast<uint16_t>(kSetVector << 8 | vector)), "d"(handler.offset),
+                 "r"(handler.segment)
+               : "eax", "memory", "cc");
 }
 
 FarPointer OwnHandler() {
