@@ -28,8 +28,9 @@ const uint8_t* CommandTail() {
 // would load them as 32-bit values, each a 66h prefix and two bytes longer
 // in 16-bit code. DOS keeps every register it does not return.
 
-// At a call site the asm is smaller than a call; link-time optimization
-// inlines it (compiled alone it stays an ordinary function, hence no warning).
+// The asm is smaller than a call, so link-time optimization puts it in at
+// every call site; compiled without it, this stays an ordinary function,
+// which is all the attribute's warning is about.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::always_inline]] void DisplayString(const char* text) {
