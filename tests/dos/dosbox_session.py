@@ -6,6 +6,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field
 
 DOSBOX_TIME_LIMIT = 30  # seconds per session (about 1 s normally)
@@ -167,3 +168,24 @@ class Screen:
             else:
                 self.cells = self.cells[1:] + [[(0x20, attribute)] * self.columns]
         self.cursor = (row, column)
+
+
+def RunSessions(names, run):
+    """Runs run(name) for every session name at once; returns their cases as
+    ("session.case", errors) pairs, in the order of the names."""
+    with ThreadPoolExecutor(len(names)) as pool:
+        sessions = list(pool.map(lambda name: (name, run(name)), names))
+    return [(f"{name}.{case}", errors) for name, cases in sessions for case, errors in cases]
+
+
+def ReportCases(results):
+    """Prints a line per case with its errors below it, then the closing
+    count; returns the exit status, 1 when any case failed."""
+    failed = 0
+    for name, errors in results:
+        print(f"[{'  OK  ' if not errors else 'FAILED'}] {name}")
+        for error in errors:
+            print("    " + error.replace("\n", "\n    "))
+        failed += bool(errors)
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0

@@ -6,11 +6,11 @@ import argparse
 import os
 import re
 import sys
-from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dosbox_session import TIMED_OUT, BdaDump, Machine, Screen, Session  # noqa: E402
+from dosbox_session import (TIMED_OUT, BdaDump, Machine, ReportCases, RunSessions,  # noqa: E402
+                            Screen, Session)
 
 BANNER = ("\r\n"
           "UARTSET - Add COMM Port Address to Low Memory Version 1.20, 07/27/91\r\n"
@@ -258,17 +258,7 @@ def main():
     parser.add_argument("--session", action="append", choices=sorted(SESSIONS))
     args = parser.parse_args()
     names = args.session or sorted(SESSIONS)
-    with ThreadPoolExecutor(len(names)) as pool:
-        results = list(pool.map(lambda n: (n, RunSession(n, args.uartset, args.helpers)), names))
-    failed = 0
-    for session, cases in results:
-        for case, errors in cases:
-            print(f"[{'  OK  ' if not errors else 'FAILED'}] {session}.{case}")
-            for error in errors:
-                print("    " + error.replace("\n", "\n    "))
-            failed += bool(errors)
-    print(f"{sum(len(c) for _, c in results) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return ReportCases(RunSessions(names, lambda n: RunSession(n, args.uartset, args.helpers)))
 
 
 if __name__ == "__main__":

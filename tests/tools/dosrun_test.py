@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "dos", "headswp"))
 import headswp_dos_test as headswp  # noqa: E402
 import uartset_dos_test as uartset  # noqa: E402
+from dosbox_session import ReportCases  # noqa: E402
 
 
 def LoadDosRun():
@@ -238,14 +239,7 @@ def main():
         runs = pool.map(lambda c: (f"Run.{c.name}", CheckRun(c, args.dos, args.helpers)),
                         RUN_CASES)
         results += list(runs)
-    failed = 0
-    for name, errors in results:
-        print(f"[{'  OK  ' if not errors else 'FAILED'}] {name}")
-        for error in errors:
-            print("    " + error.replace("\n", "\n    "))
-        failed += bool(errors)
-    print(f"{len(results) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return ReportCases(results)
 
 
 if __name__ == "__main__":

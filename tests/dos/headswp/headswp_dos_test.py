@@ -8,11 +8,10 @@ import re
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from dosbox_session import Machine, Session  # noqa: E402
+from dosbox_session import Machine, ReportCases, RunSessions, Session  # noqa: E402
 
 BANNER = ("\r\nHEADSWP - Floppy Drive Head Cleaner  Version 1.40, 05/16/91\r\n"
           "Copyright (C) 1991 dosmaint\r\n"
@@ -208,17 +207,7 @@ def main():
     parser.add_argument("--session", action="append", choices=sorted(SESSIONS))
     args = parser.parse_args()
     names = args.session or sorted(SESSIONS)
-    with ThreadPoolExecutor(len(names)) as pool:
-        results = list(pool.map(lambda n: (n, RunSession(n, args.headswp, args.helpers)), names))
-    failed = 0
-    for session, cases in results:
-        for case, errors in cases:
-            print(f"[{'  OK  ' if not errors else 'FAILED'}] {session}.{case}")
-            for error in errors:
-                print("    " + error.replace("\n", "\n    "))
-            failed += bool(errors)
-    print(f"{sum(len(c) for _, c in results) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return ReportCases(RunSessions(names, lambda n: RunSession(n, args.headswp, args.helpers)))
 
 
 if __name__ == "__main__":
