@@ -19,11 +19,21 @@ DriveScript Floppy(uint16_t cx) {
 
 }  // namespace
 
-DriveScript Floppy360K() { return Floppy(0x2709); }
-DriveScript Floppy720K() { return Floppy(0x4F09); }
-DriveScript Floppy1200K() { return Floppy(0x4F0F); }
-DriveScript Floppy1440K() { return Floppy(0x4F12); }
-DriveScript NoDrive() { return DriveScript{}; }
+DriveScript Floppy360K() {
+  return Floppy(0x2709);
+}
+DriveScript Floppy720K() {
+  return Floppy(0x4F09);
+}
+DriveScript Floppy1200K() {
+  return Floppy(0x4F0F);
+}
+DriveScript Floppy1440K() {
+  return Floppy(0x4F12);
+}
+DriveScript NoDrive() {
+  return DriveScript{};
+}
 
 FakeMachine::FakeMachine() {
   SetWord(0x00, 0x03F8);
@@ -64,7 +74,9 @@ void FakeMachine::SetWord(uint16_t bda_offset, uint16_t value) {
   bda[bda_offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-uint16_t FakeMachine::VideoSegment() const { return (bda[0x49] & 0x7F) == 7 ? 0xB000 : 0xB800; }
+uint16_t FakeMachine::VideoSegment() const {
+  return (bda[0x49] & 0x7F) == 7 ? 0xB000 : 0xB800;
+}
 
 uint16_t FakeMachine::Cell(int row, int column) const {
   size_t at = (VideoSegment() - kVideoBase) * 16u + (size_t(row) * Word(0x4A) + column) * 2;
@@ -87,7 +99,9 @@ std::string FakeMachine::ScreenText() const {
   return text;
 }
 
-FakeMachine& TheMachine() { return *the_machine; }
+FakeMachine& TheMachine() {
+  return *the_machine;
+}
 
 void ResetMachine() {
   delete the_machine;

@@ -24,10 +24,10 @@ enum class StdinKind {
 
 // What INT 13h answers for one drive.
 struct DriveScript {
-  bool params_fail = true;     // AH=08h sets CF
+  bool params_fail = true;       // AH=08h sets CF
   uint8_t params_status = 0x07;  // AH after AH=08h
-  uint16_t params_cx = 0;      // CX after a successful AH=08h
-  uint16_t params_dx = 0;      // DX after a successful AH=08h
+  uint16_t params_cx = 0;        // CX after a successful AH=08h
+  uint16_t params_dx = 0;        // DX after a successful AH=08h
 };
 
 // Drive answers measured on DOSBox's floppy images.

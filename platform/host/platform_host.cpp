@@ -47,7 +47,9 @@ uint16_t FarRead16(uint16_t segment, uint16_t offset) {
                                FarRead8(segment, static_cast<uint16_t>(offset + 1)) << 8);
 }
 
-void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) { Write(segment, offset, value); }
+void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
+  Write(segment, offset, value);
+}
 
 void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
   Write(segment, offset, static_cast<uint8_t>(value));
@@ -59,7 +61,9 @@ uint32_t LinearAddress(const void* data) {
          static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
 }
 
-const uint8_t* CommandTail() { return TheMachine().command_tail.data(); }
+const uint8_t* CommandTail() {
+  return TheMachine().command_tail.data();
+}
 
 void DisplayString(const char* text) {
   FakeMachine& m = TheMachine();
@@ -121,7 +125,9 @@ void SetCursor(uint8_t row, uint8_t column) {
   m.bda[0x51] = row;
 }
 
-bool KeyAvailable() { return !TheMachine().keyboard.empty(); }
+bool KeyAvailable() {
+  return !TheMachine().keyboard.empty();
+}
 
 uint16_t ReadKey() {
   FakeMachine& m = TheMachine();
@@ -144,7 +150,9 @@ void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {
   TheMachine().disk_calls.push_back({0x02, count, cx, dx, LinearAddress(buffer)});
 }
 
-void InstallBreakHandlers() { TheMachine().break_handlers_installed = true; }
+void InstallBreakHandlers() {
+  TheMachine().break_handlers_installed = true;
+}
 
 void RestoreBreakHandlers() {
   FakeMachine& m = TheMachine();
@@ -165,6 +173,8 @@ void* Allocate(uint16_t size) {
   return m.heap_blocks.emplace_back(size).data();
 }
 
-uint16_t CodeOffset(const void*) { return 0; }
+uint16_t CodeOffset(const void*) {
+  return 0;
+}
 
 }  // namespace platform
