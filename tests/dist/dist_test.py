@@ -6,15 +6,14 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
+import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
-TESTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(TESTS, "dos"))
-sys.path.insert(0, os.path.join(TESTS, "dos", "headswp"))
-import headswp_dos_test as headswp  # noqa: E402
-import uartset_dos_test as uartset  # noqa: E402
-from dosbox_session import BdaDump, Machine, Screen, Session  # noqa: E402
+from dospc import Machine, Run, Session
+from dospc.expected import ExpectedScreen, Lines, Transcript
+from dospc.helpers import HelperFiles
+from dospc.records import BdaDump, ParseRun, RunLines
+from dospc.screens import Screen
 
 PROGRAMS = ("UARTSET.COM", "HEADSWP.COM")
 MANUALS = ("UARTSET.TXT", "HEADSWP.TXT")
@@ -26,20 +25,19 @@ PACKAGE_FIXED = ["APPINFO/DOSMAINT.LSM", "BIN/HEADSWP.COM", "BIN/UARTSET.COM",
 MAX_COLUMNS = 79
 
 
-def Lines(*texts):
-    """The non-empty lines of the texts, without blanks and bells around them."""
-    lines = "".join(texts).replace("\r", "").split("\n")
-    return [line.strip(" \a") for line in lines if line.strip(" \a")]
+def HeadswpLines(*names):
+    return Lines(Transcript(*(f"headswp/{name}.txt" for name in names)))
 
 
 # The program's own lines that each manual must quote, byte for byte.
 QUOTED = {
-    "UARTSET.TXT": ["Usage: UARTSET [PORT] [ADDRESS]", Lines(uartset.INVALID_PORT)[-1]]
+    "UARTSET.TXT": ["Usage: UARTSET [PORT] [ADDRESS]",
+                    Lines(Transcript("uartset/invalid_port.txt"))[-1]]
     + [f"You must install COM{n} first!" for n in (1, 2, 3)]
     + ["No Serial Ports installed!", "Runtime error 203 at ssss:oooo.", "^C"],
-    "HEADSWP.TXT": Lines(headswp.USAGE)[:1]
-    + Lines(headswp.INVALID, headswp.DETECTED, headswp.NO_TRACK_COUNT, headswp.TRACKS_40,
-            headswp.TRACKS_80, headswp.INSERT, headswp.PROMPT, headswp.REMOVE)
+    "HEADSWP.TXT": HeadswpLines("usage")[:1]
+    + HeadswpLines("invalid", "detected", "no_track_count", "tracks_40", "tracks_80")
+    + HeadswpLines("full_run_tail")[:-1]
     + ["Specified drive is a fixed disk or a RAM disk"],
 }
 
@@ -109,45 +107,38 @@ def CheckImages(args):
 
 def CheckPackage(args):
     errors = []
-    package = os.path.join(args.dist, "dosmaint.zip")
-    names = subprocess.run(["unzip", "-Z1", package], capture_output=True, text=True,
-                           check=True).stdout.split("\n")
-    files = sorted(n for n in names if n and not n.endswith("/"))
-    with open(os.path.join(args.dist, "sources.txt")) as f:
-        sources = [line for line in f.read().split("\n")
-                   if line and os.path.exists(os.path.join(args.root, line))]
-    expected = sorted(PACKAGE_FIXED + [f"SOURCE/DOSMAINT/{s}" for s in sources])
-    if files != expected:
-        extra, missing = sorted(set(files) - set(expected)), sorted(set(expected) - set(files))
-        errors.append(f"package layout: extra {extra[:10]}, missing {missing[:10]}")
-    if not any(s == "tools/dosrun" for s in sources) or "dist/UARTSET.TXT" not in sources:
-        errors.append("the source list lacks the tree's own files")
-    contents = Expected(args)
-    contents["DOSMAINT.LSM"] = Read(os.path.join(args.dist, "text", "DOSMAINT.LSM"))
-    for member in PACKAGE_FIXED:
-        got = subprocess.run(["unzip", "-p", package, member], capture_output=True,
-                             check=True).stdout
-        if got != contents[os.path.basename(member)]:
-            errors.append(f"package: {member} differs from the build's")
-    for source in sources[:: max(1, len(sources) // 8)]:  # a sample, whole files
-        got = subprocess.run(["unzip", "-p", package, f"SOURCE/DOSMAINT/{source}"],
-                             capture_output=True, check=True).stdout
-        if got != Read(os.path.join(args.root, source)):
-            errors.append(f"package: SOURCE/DOSMAINT/{source} differs from the tree's")
+    with zipfile.ZipFile(os.path.join(args.dist, "dosmaint.zip")) as package:
+        files = sorted(n for n in package.namelist() if not n.endswith("/"))
+        with open(os.path.join(args.dist, "sources.txt")) as f:
+            sources = [line for line in f.read().split("\n")
+                       if line and os.path.exists(os.path.join(args.root, line))]
+        expected = sorted(PACKAGE_FIXED + [f"SOURCE/DOSMAINT/{s}" for s in sources])
+        if files != expected:
+            extra, missing = sorted(set(files) - set(expected)), sorted(set(expected) - set(files))
+            errors.append(f"package layout: extra {extra[:10]}, missing {missing[:10]}")
+        if not any(s == "tools/dosrun" for s in sources) or "dist/UARTSET.TXT" not in sources:
+            errors.append("the source list lacks the tree's own files")
+        contents = Expected(args)
+        contents["DOSMAINT.LSM"] = Read(os.path.join(args.dist, "text", "DOSMAINT.LSM"))
+        for member in PACKAGE_FIXED:
+            if member in files and package.read(member) != contents[os.path.basename(member)]:
+                errors.append(f"package: {member} differs from the build's")
+        for source in sources[:: max(1, len(sources) // 8)]:  # a sample, whole files
+            member = f"SOURCE/DOSMAINT/{source}"
+            if member in files and package.read(member) != Read(os.path.join(args.root, source)):
+                errors.append(f"package: {member} differs from the tree's")
     return errors
 
 
 def RunFromImage(image, helpers):
-    """Runs both programs from the image mounted as drive A: and returns
-    the session's files."""
-    programs = {"IMAGE.IMG": image}
-    for helper in ("RUNPROG", "SCRDUMP", "VIDSET", "BDADUMP"):
-        programs[f"{helper}.COM"] = os.path.join(helpers, f"{helper}.COM")
-    session = Session(Machine(), programs)
-    session.Add("IMGMOUNT A C:\\IMAGE.IMG -t floppy > NUL", "VIDSET 3 0 0",
-                "BDADUMP > B.TXT", "RUNPROG A:\\UARTSET.COM > U.TXT", "SCRDUMP > S.TXT",
-                "RUNPROG A:\\HEADSWP.COM /NOH > H.TXT", "TYPE A:\\HEADSWP.TXT > T.TXT")
-    return session.Run()
+    """Runs both programs from the image in drive A: and returns the
+    session's result."""
+    session = Session(Machine(), HelperFiles(helpers, "RUNPROG", "SCRDUMP", "VIDSET", "BDADUMP"),
+                      floppy=image)
+    session.Add("VIDSET 3 0 0", "BDADUMP > B.TXT", *RunLines("A:\\UARTSET", "", "U.TXT"),
+                "SCRDUMP > S.TXT", *RunLines("A:\\HEADSWP", "/NOH", "H.TXT"),
+                "TYPE A:\\HEADSWP.TXT > T.TXT")
+    return Run(session)
 
 
 def CheckDosBox(args):
@@ -156,20 +147,24 @@ def CheckDosBox(args):
     with ThreadPoolExecutor(len(images)) as pool:
         runs = list(pool.map(lambda image: RunFromImage(image, args.helpers), images))
     manual = Read(os.path.join(args.dist, "text", "HEADSWP.TXT"))
-    for image, files in zip(IMAGES, runs):
-        if not all(f in files for f in ("B.TXT", "U.TXT", "S.TXT", "H.TXT", "T.TXT")):
-            errors.append(f"{image}: the session did not finish ({sorted(files)})")
+    for image, result in zip(IMAGES, runs):
+        try:
+            missing = result.Missing("B.TXT", "S.TXT", "T.TXT")
+            if missing:
+                raise ValueError(missing)
+            uartset, headswp = ParseRun(result.files, "U.TXT"), ParseRun(result.files, "H.TXT")
+        except ValueError as e:
+            errors.append(f"{image}: {e}")
             continue
-        if BdaDump.Parse(files["B.TXT"]).table != uartset.TWO_PORTS[0]:
+        files = result.files
+        if BdaDump.Parse(files["B.TXT"]).table != (0x3F8, 0x2F8, 0, 0):
             errors.append(f"{image}: DOSBox did not start with two serial ports")
-        if files["U.TXT"] != b"EXIT 00\r\n":
-            errors.append(f"{image}: UARTSET with no parameters: {files['U.TXT']!r}")
-        screen, expected = Screen.Parse(files["S.TXT"]), Screen.Blank(3, 80, 25)
-        expected.Put(uartset.USAGE, 0x07)
-        if (screen.Text(), screen.cursor) != (expected.Text(), expected.cursor):
-            errors.append(f"{image}: UARTSET screen\n{screen.Text()}expected\n{expected.Text()}")
-        if files["H.TXT"] != (headswp.USAGE + "EXIT 01\r\n").encode():
-            errors.append(f"{image}: HEADSWP /NOH: {files['H.TXT']!r}")
+        if (uartset.stdout, uartset.exit_code) != (b"", 0):
+            errors.append(f"{image}: UARTSET with no parameters: {uartset}")
+        errors += [f"{image}: UARTSET's screen: {e}" for e in Screen.Parse(
+            files["S.TXT"]).Differences(ExpectedScreen("uartset/usage.txt", 3))]
+        if (headswp.stdout, headswp.exit_code) != (Transcript("headswp/usage.txt"), 1):
+            errors.append(f"{image}: HEADSWP /NOH: {headswp}")
         if files["T.TXT"] != manual:
             errors.append(f"{image}: TYPE A:\\HEADSWP.TXT shows other bytes than the manual")
     return errors

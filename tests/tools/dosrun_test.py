@@ -7,19 +7,20 @@ import importlib.machinery
 import importlib.util
 import io
 import os
+import re
 import sys
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
+from dospc.expected import Transcript
+from dospc.report import ReportCases
+from dospc.screens import Screen
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "dos", "headswp"))
-import headswp_dos_test as headswp  # noqa: E402
-import uartset_dos_test as uartset  # noqa: E402
-from dosbox_session import ReportCases  # noqa: E402
 
 
 def LoadDosRun():
+    """tools/dosrun as a module (its file name has no .py)."""
     path = os.path.join(ROOT, "tools", "dosrun")
     loader = importlib.machinery.SourceFileLoader("dosrun", path)
     module = importlib.util.module_from_spec(importlib.util.spec_from_loader("dosrun", loader))
@@ -38,20 +39,20 @@ class ParseCase:
 
 
 PARSE_CASES = [
-    ParseCase("Defaults", ["UARTSET"], ("UARTSET", [], (0x3F8, 0x2F8), "1440", b"\r\r", False)),
+    ParseCase("Defaults", ["UARTSET"], ("UARTSET", [], (0x3F8, 0x2F8), 1440, b"\r\r", False)),
     ParseCase("ProgramInAnyCase", ["uartSet.com", "COM3"],
-              ("UARTSET", ["COM3"], (0x3F8, 0x2F8), "1440", b"\r\r", False)),
+              ("UARTSET", ["COM3"], (0x3F8, 0x2F8), 1440, b"\r\r", False)),
     ParseCase("OptionsAfterProgramGoToIt", ["HEADSWP", "--floppy", "360", "/P1"],
-              ("HEADSWP", ["--floppy", "360", "/P1"], (0x3F8, 0x2F8), "1440", b"\r\r", False)),
+              ("HEADSWP", ["--floppy", "360", "/P1"], (0x3F8, 0x2F8), 1440, b"\r\r", False)),
     ParseCase("EveryOption", ["--com=3e8,2F8", "--floppy", "NONE", "--keys", r"a\r\x1B\\\e\t\n",
                               "--window", "headswp", "A:"],
-              ("HEADSWP", ["A:"], (0x3E8, 0x2F8), "none", b"a\r\x1b\\\x1b\t\n", True)),
+              ("HEADSWP", ["A:"], (0x3E8, 0x2F8), None, b"a\r\x1b\\\x1b\t\n", True)),
     ParseCase("NoSerialPorts", ["--com", "None", "UARTSET"],
-              ("UARTSET", [], (), "1440", b"\r\r", False)),
+              ("UARTSET", [], (), 1440, b"\r\r", False)),
     ParseCase("FourSerialPorts", ["--com", "3F8,2F8,3E8,2E8", "UARTSET"],
-              ("UARTSET", [], (0x3F8, 0x2F8, 0x3E8, 0x2E8), "1440", b"\r\r", False)),
+              ("UARTSET", [], (0x3F8, 0x2F8, 0x3E8, 0x2E8), 1440, b"\r\r", False)),
     ParseCase("NoKeys", ["--keys", "", "HEADSWP"],
-              ("HEADSWP", [], (0x3F8, 0x2F8), "1440", b"", False)),
+              ("HEADSWP", [], (0x3F8, 0x2F8), 1440, b"", False)),
     ParseCase("UnknownOption", ["--bogus", "UARTSET"]),
     ParseCase("NoProgram", ["--floppy", "360"]),
     ParseCase("UnknownProgram", ["FORMAT", "A:"]),
@@ -67,10 +68,10 @@ PARSE_CASES = [
 
 def CheckParse(case):
     try:
-        options, program, parameters = dosrun.ParseCommandLine(case.argv)
+        o = dosrun.ParseCommandLine(case.argv)
     except dosrun.UsageError as e:
         return [] if case.parsed is None else [f"usage error {e}"]
-    got = (program, parameters, options.com, options.floppy, options.keys, options.window)
+    got = (o.program, o.parameters, o.com, o.floppy, o.keys, o.window)
     if case.parsed is None:
         return [f"parsed as {got}, expected a usage error"]
     return [] if got == case.parsed else [f"parsed as {got}, expected {case.parsed}"]
@@ -83,7 +84,8 @@ def CheckUsageExit():
     with contextlib.redirect_stderr(err):
         code = dosrun.main(["--bogus", "UARTSET"])
     text = err.getvalue()
-    if code != 2 or not text.startswith("dosrun: unknown option --bogus\ntools/dosrun [OPTIONS]"):
+    if code != 2 or not (text.startswith("dosrun: ") and "--bogus" in text.split("\n")[0]
+                         and "\nusage: tools/dosrun [-h]" in text):
         return [f"exit {code}, standard error {text!r}"]
     return []
 
@@ -108,7 +110,7 @@ TRANSCRIPT_CASES = [
 
 
 def CheckTranscript(case):
-    shown = dosrun.Transcript(dosrun.Screen.Blank(3, 80, 25), case.stdout)
+    shown = dosrun.Transcript(Screen.Blank(3, 80, 25), case.stdout)
     return [] if shown == case.shown else [f"shown {shown!r}, expected {case.shown!r}"]
 
 
@@ -177,15 +179,18 @@ Done
 Exit code: 0
 """
 
-NO_PORTS_USAGE = uartset.USAGE.replace(
+def Text(name):
+    return Transcript(name).decode("cp437")
+
+
+NO_PORTS_USAGE = Text("uartset/usage.txt").replace(
     "    COM1 : 03F8\r\n    COM2 : 02F8\r\n", "     No Serial Ports installed!\r\n")
 
 
 OFF_DOSBOX_UARTS = (
     f"Before: {Table((0x3E8, 0x2E0, 0, 0), 2, 0xD4)}\nC:\\>UARTSET COM3 2F8\n"
-    + Shown(uartset.BANNER + uartset.OLD_TWO_PORTS.replace("03F8", "03E8").replace("02F8", "02E0")
-            + "\r\nNEW SETTINGS : \r\n\r\n    COM1 : 03E8\r\n    COM2 : 02E0\r\n"
-            "    COM3 : 02F8\r\n\r\n")
+    + Shown(re.sub("03F8|02F8|03E8", lambda m: {"03F8": "03E8", "02F8": "02E0", "03E8": "02F8"}
+                   [m.group()], Text("uartset/com3_example.txt")))
     + f"After:  {Table((0x3E8, 0x2E0, 0x2F8, 0), 3, 0xD6)}\nExit code: 0\n")
 
 
@@ -204,13 +209,13 @@ RUN_CASES = [
             + f"After:  {Table((0, 0, 0, 0), 0, 0xD0)}\nExit code: 0\n"),
     RunCase("InvalidPortExitCode", ["UARTSET", "COM5", "3E8"],
             f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2, 0xD4)}\nC:\\>UARTSET COM5 3E8\n"
-            + Shown(uartset.INVALID_PORT)
+            + Shown(Text("uartset/invalid_port.txt"))
             + f"After:  {Table((0x3F8, 0x2F8, 0, 0), 2, 0xD4)}\nExit code: 2\n"),
     RunCase("AddressesOffTheDosBoxUarts", ["--com", "3E8,2E0", "UARTSET", "COM3", "2F8"],
             OFF_DOSBOX_UARTS),
     RunCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"],
             "Drive A: no diskette\nC:\\>HEADSWP A:\n"
-            + Shown(headswp.BANNER + headswp.NO_TRACK_COUNT) + "Exit code: 1\n"),
+            + Shown(Text("headswp/banner.txt") + Text("headswp/no_track_count.txt")) + "Exit code: 1\n"),
     RunCase("HeadswpOtherKeysFirst", ["--floppy", "720", "--keys", r"ab\x1b\r \r", "HEADSWP",
                                       "A:", "/P1"],
             HEADSWP_360K.replace("360 KB", "720 KB").replace("A:\n", "A: /P1\n", 1)
@@ -220,8 +225,7 @@ RUN_CASES = [
 
 
 def CheckRun(case, dos, helpers):
-    options, program, parameters = dosrun.ParseCommandLine(case.argv)
-    printed, _ = dosrun.Run(options, program, parameters, dos, helpers)
+    printed, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
     if printed != case.printed:
         return [f"printed:\n{printed}expected:\n{case.printed}"]
     return []

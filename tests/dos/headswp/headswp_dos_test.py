@@ -3,34 +3,26 @@ byte, exit codes, and every INT 13h call as INT13REC logged it, one DOSBox
 session per mounted floppy."""
 
 import argparse
-import os
 import re
-import subprocess
 import sys
 import tempfile
 from dataclasses import dataclass
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from dosbox_session import Machine, ReportCases, RunSessions, Session  # noqa: E402
+from dospc import Machine, Run, Session
+from dospc.disks import MakeFloppy
+from dospc.expected import Transcript
+from dospc.helpers import HelperFiles
+from dospc.records import ParseRun, RunLines
+from dospc.report import ReportCases, RunSessions
 
-BANNER = ("\r\nHEADSWP - Floppy Drive Head Cleaner  Version 1.40, 05/16/91\r\n"
-          "Copyright (C) 1991 dosmaint\r\n"
-          "Bug reports and comments: the dosmaint project\r\n\r\n")
-USAGE = ("USAGE: drive: [/Tnn] [/Pnn]\r\n\n"
-         "  Where drive: refers to valid floppy drive (A:, B:, etc).\r\n"
-         "        /Tnn specifies the number of tracks, e.g. /T40\r\n"
-         "        /Pnn specifies the number of passes, e.g. /P10\r\n\n"
-         "  Example: CLEAN A: /T40 /P10\r\n\a")
-INVALID = "\r\nInvalid command line option\r\n\a"
-DETECTED = "Drive type automatically detected\r\n"
-NO_TRACK_COUNT = "Unable to detect drive type, you must specifify the number of tracks\r\n\a"
-TRACKS_40 = "\r\nCleaning 40 track drive. . .\r\n"
-TRACKS_80 = "\r\nCleaning 80 track drive. . .\r\n"
-INSERT = "\r\nPut cleaning solution on cleaning diskette and put it in disk drive\r\n"
-PROMPT = "\r\n\nPress <RETURN> to continue \a"
-REMOVE = "\r\n\nRemove cleaning diskette from the drive \r\n"
-DONE = "\r\n\nDone\r\n\n"
-FULL_RUN_TAIL = INSERT + PROMPT + REMOVE + PROMPT + DONE
+
+def Text(name):
+    return Transcript(f"headswp/{name}.txt").decode("cp437")
+
+
+BANNER, USAGE, INVALID = Text("banner"), Text("usage"), Text("invalid")
+DETECTED, NO_TRACK_COUNT = Text("detected"), Text("no_track_count")
+TRACKS_40, TRACKS_80, FULL_RUN_TAIL = Text("tracks_40"), Text("tracks_80"), Text("full_run_tail")
 
 # Other keys before each of the two Returns.
 KEYS = b"ab\x1b \n\rxy\r"
@@ -96,14 +88,8 @@ SESSIONS = {
 
 
 def BatchLines(index, case):
-    stdin = case.stdin
-    if case.direct:
-        return [f"HEADSWP {case.args} < {stdin} > O{index}.TXT",
-                f"IF ERRORLEVEL 1 ECHO EXIT NOT 00> E{index}.TXT",
-                f"IF NOT ERRORLEVEL 1 ECHO EXIT 00> E{index}.TXT",
-                f"INT13REC D > D{index}.TXT"]
-    return [f"RUNPROG HEADSWP.COM {case.args} < {stdin} > O{index}.TXT",
-            f"INT13REC D > D{index}.TXT"]
+    return RunLines("HEADSWP", case.args, f"O{index}.TXT", stdin=case.stdin, direct=case.direct,
+                    exit_to=f"E{index}.TXT") + [f"INT13REC D > D{index}.TXT"]
 
 
 def ParseLog(data):
@@ -145,57 +131,38 @@ def CheckCalls(case, calls):
     return errors
 
 
-def CheckCase(index, case, files, seen):
-    errors = []
-    out = files.get(f"O{index}.TXT")
-    log = files.get(f"D{index}.TXT")
-    if out is None or log is None:
-        return [f"O{index}.TXT or D{index}.TXT was not written"], seen
-    if case.direct:
-        stdout, exit_text = out, files.get(f"E{index}.TXT", b"")
-        if exit_text.replace(b" ", b"") != (b"EXIT00\r\n" if case.exit_code == 0 else
-                                            b"EXITNOT00\r\n"):
-            errors.append(f"ERRORLEVEL: {exit_text!r}")
-    else:
-        m = re.fullmatch(rb"(.*)EXIT ([0-9A-F]{2})\r\n", out, re.S)
-        if not m:
-            return [f"RUNPROG output: {out!r}"], seen
-        stdout = m.group(1)
-        if int(m.group(2), 16) != case.exit_code:
-            errors.append(f"exit code {int(m.group(2), 16)}, expected {case.exit_code}")
-    if stdout != case.stdout.encode("cp437"):
-        errors.append(f"standard output {stdout!r}\n  expected {case.stdout.encode('cp437')!r}")
+def CheckCase(index, case, result, seen):
     try:
-        entries = ParseLog(log)
+        run = ParseRun(result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
+        entries = ParseLog(result.files[f"D{index}.TXT"]) if f"D{index}.TXT" in result.files \
+            else None
     except ValueError as e:
-        return errors + [str(e)], seen
+        return [str(e)], seen
+    if entries is None:
+        return [result.Missing(f"D{index}.TXT")], seen
+    errors = []
+    if run.exit_code != case.exit_code:
+        errors.append(f"exit code {run.exit_code}, expected {case.exit_code}")
+    if run.stdout != case.stdout.encode("cp437"):
+        errors.append(f"standard output {run.stdout!r}\n  expected {case.stdout.encode('cp437')!r}")
     errors += CheckCalls(case, entries[seen:])
     return errors, len(entries)
 
 
-def RunSession(name, headswp, helpers):
+def RunSession(name, emulator, headswp, helpers):
     size, cases = SESSIONS[name]
     with tempfile.TemporaryDirectory(prefix="dosmaint-floppy-") as scratch:
-        image = os.path.join(scratch, "FLOPPY.IMG")
-        subprocess.run(["mformat", "-C", "-f", str(size), "-i", image, "::"], check=True)
-        keys = os.path.join(scratch, "KEYS.TXT")
-        with open(keys, "wb") as f:
-            f.write(KEYS)
-        no_return = os.path.join(scratch, "NORET.TXT")
-        with open(no_return, "wb") as f:
-            f.write(NO_RETURN)
-        programs = {"HEADSWP.COM": headswp, "FLOPPY.IMG": image, "KEYS.TXT": keys,
-                    "NORET.TXT": no_return}
-        for helper in ("RUNPROG", "INT13REC"):
-            programs[f"{helper}.COM"] = os.path.join(helpers, f"{helper}.COM")
-        session = Session(Machine(), programs)
-        session.Add("IMGMOUNT A C:\\FLOPPY.IMG -t floppy > NUL", "INT13REC I")
+        files = {"HEADSWP.COM": headswp, "KEYS.TXT": KEYS, "NORET.TXT": NO_RETURN,
+                 **HelperFiles(helpers, "RUNPROG", "INT13REC")}
+        session = Session(Machine(emulator), files,
+                          floppy=MakeFloppy(f"{scratch}/floppy.img", size))
+        session.Add("INT13REC I")
         for index, case in enumerate(cases):
             session.Add(*BatchLines(index, case))
-        files = session.Run()
+        result = Run(session)
     results, seen = [], 0
     for index, case in enumerate(cases):
-        errors, seen = CheckCase(index, case, files, seen)
+        errors, seen = CheckCase(index, case, result, seen)
         results.append((case.name, errors))
     return results
 
@@ -204,10 +171,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--headswp", required=True)
     parser.add_argument("--helpers", required=True)
+    parser.add_argument("--emulator", default="dosbox")
     parser.add_argument("--session", action="append", choices=sorted(SESSIONS))
     args = parser.parse_args()
     names = args.session or sorted(SESSIONS)
-    return ReportCases(RunSessions(names, lambda n: RunSession(n, args.headswp, args.helpers)))
+    return ReportCases(RunSessions(names, lambda n: RunSession(n, args.emulator, args.headswp, args.helpers)))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,36 @@
+"""Files between the host and an emulated PC's drive."""
+
+import os
+import shutil
+
+
+def Put(folder, dos_name, source):
+    """Writes `source` (a host path or bytes) as folder/dos_name."""
+    target = os.path.join(folder, dos_name)
+    if isinstance(source, (bytes, bytearray)):
+        with open(target, "wb") as f:
+            f.write(source)
+    else:
+        shutil.copyfile(source, target)
+
+
+def PutAll(folder, files):
+    for dos_name, source in files.items():
+        Put(folder, dos_name, source)
+
+
+def Batch(lines):
+    """A batch file: echo off, CR LF line ends."""
+    return ("@ECHO OFF\r\n" + "".join(line + "\r\n" for line in lines)).encode("ascii")
+
+
+def ReadAll(folder, leave_out=()):
+    """{UPPER-CASE NAME: bytes} of the folder's files, without the ones the
+    session put there itself."""
+    files = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path) and name.upper() not in leave_out:
+            with open(path, "rb") as f:
+                files[name.upper()] = f.read()
+    return files

@@ -1,0 +1,81 @@
+"""What the batch records of a run, and what the helpers print: the one
+place that writes the batch lines reading an exit code, and the parsers of
+their records."""
+
+import re
+from dataclasses import dataclass
+
+# ERRORLEVEL steps of a run started straight from the batch: the programs'
+# own exit codes, and the ones just past them so that another code shows as
+# a range instead of passing for its neighbour. Each step appends a line, the
+# last one is the level: a shell may open the redirection of an IF line whose
+# condition is false, and ">" would then empty the file.
+_LEVELS = (1, 2, 3, 4, 203, 204, 255)
+
+
+def RunLines(program, tail, out, *, stdin=None, direct=False, exit_to=None, runner=""):
+    """Batch lines that run PROGRAM.COM with `tail`, its standard output in
+    `out`. Through RUNPROG (with `runner`'s options) the exit code follows
+    the output as "EXIT nn"; `direct` starts it from the batch itself and
+    reads the exit code with IF ERRORLEVEL into `exit_to`."""
+    redirect = (f" < {stdin}" if stdin else "") + f" > {out}"
+    if not direct:
+        options = f"{runner} " if runner else ""
+        return [f"RUNPROG {options}{program}.COM {tail}".rstrip() + redirect]
+    lines = [f"{program} {tail}".rstrip() + redirect, f"ECHO EXIT 00 > {exit_to}"]
+    for level in _LEVELS:
+        shown = f"{level:02X}" if level not in (4, 204) else f"{level:02X}+"
+        lines.append(f"IF ERRORLEVEL {level} ECHO EXIT {shown} >> {exit_to}")
+    return lines
+
+
+@dataclass
+class RunRecord:
+    stdout: bytes
+    exit_code: int  # None: not one the ladder tells exactly
+    runner_lines: bytes = b""  # RUNPROG's own lines before EXIT, if any
+
+
+def ParseRun(files, out, exit_to=None):
+    """The record of one run (see RunLines); raises ValueError with what is
+    wrong when the batch did not leave it."""
+    if out not in files:
+        raise ValueError(f"{out} was not written")
+    data = files[out]
+    if exit_to is None:
+        m = re.fullmatch(rb"(.*?)((?:(?:GRANT|GUARD|CHAIN) [^\r\n]*\r\n)*)EXIT ([0-9A-F]{2})\r\n", data, re.S)
+        if not m:
+            raise ValueError(f"RUNPROG gave no exit code: {data[-80:]!r}")
+        return RunRecord(m.group(1), int(m.group(3), 16), m.group(2))
+    if exit_to not in files:
+        raise ValueError(f"{exit_to} was not written")
+    m = re.fullmatch(rb"(?:EXIT [0-9A-F]{2}\+? *\r\n)*EXIT ([0-9A-F]{2})(\+?) *\r\n",
+                     files[exit_to])
+    if not m:
+        raise ValueError(f"not an exit record: {files[exit_to]!r}")
+    return RunRecord(data, None if m.group(2) else int(m.group(1), 16))
+
+
+@dataclass
+class BdaDump:
+    """What BDADUMP prints: the COM table, the equipment byte, vectors
+    1Bh/23h, and whether keys wait in the BIOS keyboard buffer."""
+    table: tuple
+    equipment: int
+    vectors: tuple
+    keys_waiting: bool
+
+    @staticmethod
+    def Parse(data):
+        m = re.fullmatch(rb"COM ((?:[0-9A-F]{4} ){4})EQ ([0-9A-F]{2}) 1B (\S+) 23 (\S+)"
+                         rb" KB ([0-9A-F]{4}) ([0-9A-F]{4})\r\n", data)
+        if not m:
+            raise ValueError(f"not a BDADUMP line: {data!r}")
+        table = tuple(int(w, 16) for w in m.group(1).split())
+        return BdaDump(table, int(m.group(2), 16), (m.group(3).decode(), m.group(4).decode()),
+                       m.group(5) != m.group(6))
+
+    def Line(self):
+        table = " ".join(f"{w:04X}" for w in self.table)
+        return (f"COM table {table}, serial-port count {self.equipment >> 1 & 7} "
+                f"(equipment byte {self.equipment:02X}h)")

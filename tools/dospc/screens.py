@@ -1,0 +1,92 @@
+"""Text screens: what SCRDUMP prints, and the expected screens the tests
+keep as files."""
+
+import re
+from dataclasses import dataclass
+
+
+@dataclass
+class Screen:
+    """A text screen: mode, size, cursor and cells (character, attribute)."""
+    mode: int
+    columns: int
+    rows: int
+    cursor: tuple  # (row, column)
+    cells: list    # rows of [(character, attribute)]
+
+    @staticmethod
+    def Parse(data):
+        lines = data.decode("ascii").split("\r\n")
+        m = re.fullmatch(r"MODE (\w\w) COLUMNS (\w\w) ROWS (\w\w) CURSOR (\w\w) (\w\w)", lines[0])
+        if not m:
+            raise ValueError(f"not a SCRDUMP header: {lines[0]!r}")
+        mode, columns, rows, row, column = (int(g, 16) for g in m.groups())
+        cells = []
+        for line in lines[1:rows + 1]:
+            words = [int(line[i:i + 4], 16) for i in range(0, len(line), 4)]
+            cells.append([(w & 0xFF, w >> 8) for w in words])
+        if len(cells) != rows or any(len(row) != columns for row in cells):
+            raise ValueError("SCRDUMP's cells do not fill its size")
+        return Screen(mode, columns, rows, (row, column), cells)
+
+    @staticmethod
+    def Blank(mode, columns, rows, attribute=0x07):
+        return Screen(mode, columns, rows, (0, 0),
+                      [[(0x20, attribute)] * columns for _ in range(rows)])
+
+    def Text(self):
+        """One line per row, trailing blanks cut, trailing empty rows dropped."""
+        lines = [bytes(c for c, _ in row).decode("cp437").rstrip(" ") for row in self.cells]
+        while lines and not lines[-1]:
+            lines.pop()
+        return "".join(line + "\n" for line in lines)
+
+    def Differences(self, expected):
+        """What differs from the expected screen, in a few sentences."""
+        errors = []
+        if (self.columns, self.rows) != (expected.columns, expected.rows):
+            return [f"{self.columns}x{self.rows} screen, expected "
+                    f"{expected.columns}x{expected.rows}"]
+        if self.Text() != expected.Text():
+            errors.append("screen text:\n" + self.Text() + "expected:\n" + expected.Text())
+        elif self.cells != expected.cells:
+            wrong = [(r, c, self.cells[r][c], expected.cells[r][c])
+                     for r in range(self.rows) for c in range(self.columns)
+                     if self.cells[r][c] != expected.cells[r][c]]
+            errors.append(f"{len(wrong)} cells differ (row, column, got, expected): {wrong[:5]}")
+        if self.cursor != expected.cursor:
+            errors.append(f"cursor {self.cursor}, expected {expected.cursor}")
+        return errors
+
+
+def LoadExpected(path, mode):
+    """An expected screen file:
+
+        cursor ROW COLUMN
+        attributes C=HH [C=HH ...]
+        <one line per row: the characters, trailing blanks left out>
+        <with more than one attribute: one line per row of their letters>
+
+    With a single attribute every cell has it; with several, the second
+    block names each cell's attribute by its letter (a short line means the
+    rest of the row has the first attribute)."""
+    with open(path, encoding="cp437") as f:
+        lines = f.read().split("\n")
+    m = re.fullmatch(r"cursor (\d+) (\d+)", lines[0])
+    legend = re.fullmatch(r"attributes((?: \S=[0-9A-F]{2})+)", lines[1])
+    if not m or not legend:
+        raise ValueError(f"{path}: no cursor or attributes line")
+    attributes = dict((k, int(v, 16)) for k, v in
+                      (item.split("=") for item in legend.group(1).split()))
+    first = next(iter(attributes.values()))
+    columns, rows = 80, 25
+    text = lines[2:2 + rows]
+    letters = lines[2 + rows:2 + 2 * rows] if len(attributes) > 1 else [""] * rows
+    if len(text) != rows or len(letters) != rows or any(len(t) > columns for t in text):
+        raise ValueError(f"{path}: wants {rows} rows of at most {columns} characters")
+    cells = []
+    for row_text, row_letters in zip(text, letters):
+        row_text = row_text.ljust(columns).encode("cp437")
+        cells.append([(row_text[c], attributes[row_letters[c]] if c < len(row_letters) else first)
+                      for c in range(columns)])
+    return Screen(mode, columns, rows, (int(m.group(1)), int(m.group(2))), cells)
