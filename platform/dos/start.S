@@ -1,5 +1,6 @@
-# Start-up of a .COM program: CPU check, stack, .bss, then ProgramMain.
-# DOS enters at 100h with CS=DS=ES=SS on the program segment prefix.
+# Start-up of a .COM program: CPU check, memory check, stack, .bss, then
+# ProgramMain. DOS enters at 100h with CS=DS=ES=SS on the program segment
+# prefix.
 
         .code16
         .section .text.start, "ax"
@@ -23,6 +24,17 @@ _start:
         andb    $0xF0, %ah              # SF: bit 15 set; ZF: bits 12-15 clear
         jle     .Lno386
 
+        # DOS starts a .COM in any block that holds its image, so .bss, the
+        # stack and the heap may lie beyond the memory granted, which ends at
+        # the segment in PSP:02h: checked before any of them is written.
+        movw    0x02, %ax
+        movw    %cs, %bx
+        subw    %bx, %ax                # paragraphs granted; 1000h and more pass
+        cmpw    $__memory_paragraphs, %ax
+        movw    $__no_room_text, %dx    # com.ld: the program's own report
+        movw    $__no_room_exit, %bx
+        jb      .Lfail
+
         cld
         movl    $__stack_top, %esp      # also clears the upper half of ESP
 
@@ -37,12 +49,28 @@ _start:
 
 .Lno386:
         movw    $no386_text, %dx
+        movw    $0x4C01, %bx            # INT 21h AH=4Ch: exit code 1
+.Lfail:
         movb    $0x09, %ah              # INT 21h AH=09h: display string
         int     $0x21
-        movw    $0x4C01, %ax            # INT 21h AH=4Ch: exit code 1
+        xchgw   %bx, %ax                # AL is not kept across AH=09h
         int     $0x21
 
 no386_text:
         .ascii  "Needs an 80386 or later.\r\n$"
+
+        # Too little memory: com.ld takes one of the two, and the linker drops
+        # the other. A program with a heap ends with its fatal-error report for
+        # the heap (error 203, at the start-up code, offset 0); one without
+        # with exit code 1.
+        .section .rodata.no_room_heap, "a"
+        .globl  dos_no_room_heap_text
+dos_no_room_heap_text:
+        .ascii  "Runtime error 203 at 0000:0000.\r\n$"
+
+        .section .rodata.no_room, "a"
+        .globl  dos_no_room_text
+dos_no_room_text:
+        .ascii  "Not enough memory\r\n$"
 
         .section .note.GNU-stack, "", @progbits
