@@ -12,6 +12,7 @@ SECTIONS
   . = 0x100;
   .text : {
     KEEP(*(.text.start))
+    *(.text.start.*)  /* what start-up may print, before DOS's stack can reach it */
     *(.text .text.*)
   }
   .rodata : { *(.rodata .rodata.*) }

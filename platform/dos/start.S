@@ -62,13 +62,14 @@ no386_text:
         # Too little memory: com.ld takes one of the two, and the linker drops
         # the other. A program with a heap ends with its fatal-error report for
         # the heap (error 203, at the start-up code, offset 0); one without
-        # with exit code 1.
-        .section .rodata.no_room_heap, "a"
+        # with exit code 1. Both stay near the start of the image: in the
+        # smallest block DOS's stack lies over the image's end.
+        .section .text.start.no_room_heap, "a"
         .globl  dos_no_room_heap_text
 dos_no_room_heap_text:
         .ascii  "Runtime error 203 at 0000:0000.\r\n$"
 
-        .section .rodata.no_room, "a"
+        .section .text.start.no_room, "a"
         .globl  dos_no_room_text
 dos_no_room_text:
         .ascii  "Not enough memory\r\n$"
