@@ -112,5 +112,5 @@ function(add_com_program name)
     COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE} -P ${DOS_SIZE_SCRIPT}
     DEPENDS ${com}
     VERBATIM)
-  set_target_properties(${name} PROPERTIES COM_FILE ${com})
+  set_target_properties(${name} PROPERTIES COM_FILE ${com} COM_MAP ${obj_dir}/${name}.map)
 endfunction()
