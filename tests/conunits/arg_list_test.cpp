@@ -94,6 +94,13 @@ TEST_F(ArgListTest, SplitParamCutsA255CharacterParameter) {
   EXPECT_THAT(Items(), ElementsAre(std::string(79, 'A'), "/" + std::string(53, 'B'), "/"));
 }
 
+TEST_F(ArgListTest, SplitParamOfAnEmptyTextGivesNoItem) {
+  BuildArgList();
+  SplitParam(Lit<"">);
+  EXPECT_THAT(Items(), ElementsAre());
+  EXPECT_TRUE(machine().heap_blocks.empty());
+}
+
 TEST_F(ArgListTest, AppendArgStoresTheFirst79Characters) {
   BuildArgList();
   AppendArg(Bounded(std::string(79, 'a') + std::string(176, 'b')).Ref());
