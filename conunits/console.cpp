@@ -21,6 +21,7 @@ constexpr uint16_t kMonochromeSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
 constexpr uint8_t kDefaultRows = 25;
+constexpr uint16_t kDefaultColumns = 80;
 constexpr uint8_t kHeapOverflow = 203;
 constexpr uint8_t kBreakExit = 255;
 
@@ -83,7 +84,10 @@ void StartConsole() {
     mode = kColourText80x25;
   }
   screen.segment = mode == kMonochromeMode ? kMonochromeSegment : kColourSegment;
-  screen.row_bytes = static_cast<uint16_t>(platform::FarRead16(kBiosDataSegment, kBdaColumns) * 2);
+  uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
+  // 0, or 8000h and more, would give rows of no bytes or of a wrapped width.
+  if (static_cast<int16_t>(columns) <= 0) columns = kDefaultColumns;
+  screen.row_bytes = static_cast<uint16_t>(columns * 2);
   uint8_t rows = static_cast<uint8_t>(BdaByte(kBdaLastRow) + 1);
   if (rows == 1) rows = kDefaultRows;
   screen.end = static_cast<uint16_t>(rows * screen.row_bytes);
@@ -95,7 +99,7 @@ void StartConsole() {
 void Write(TextRef text) {
   for (uint8_t n = *text++; n != 0; --n) PutChar(*text++);
   platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
-                      static_cast<uint8_t>((screen.at - screen.line) / 2));
+                      static_cast<uint8_t>(static_cast<uint16_t>(screen.at - screen.line) / 2));
 }
 
 void WriteLine() {

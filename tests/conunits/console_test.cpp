@@ -56,6 +56,38 @@ TEST_F(ConsoleTest, BlinkBitOfTheAttributeIsDropped) {
   EXPECT_EQ(machine().Cell(0, 0), 0x7478);
 }
 
+struct ColumnsCase {
+  const char* name;
+  uint16_t cell;  // BDA 4Ah at start-up
+  int columns;    // the row width the writer keeps to
+};
+
+class ColumnsTest : public ScreenTest, public testing::WithParamInterface<ColumnsCase> {};
+
+// A data area that claims no columns, or a count with the top bit set, would
+// leave no row to write in: the writer takes 80.
+TEST_P(ColumnsTest, RowsAreAsWideAsTheDataAreaSaysOr80) {
+  const ColumnsCase& c = GetParam();
+  machine().SetWord(0x4A, c.cell);
+  StartConsole();
+  Write(Bounded(std::string(c.columns + 3, 'w')).Ref());
+  EXPECT_EQ(machine().cursor_row, 1);
+  EXPECT_EQ(machine().cursor_column, 3);
+  // Row after row in video memory.
+  for (int i = 0; i < c.columns + 3; ++i) {
+    EXPECT_EQ(platform::FarRead16(0xB800, uint16_t(2 * i)), 0x1E77) << "character " << i;
+  }
+  EXPECT_EQ(platform::FarRead16(0xB800, uint16_t(2 * (c.columns + 3))), kBackground);
+}
+
+const ColumnsCase kColumnsCases[] = {
+    {"Forty", 40, 40},      {"Eighty", 80, 80},      {"Zero", 0, 80},
+    {"TopBit", 0x8000, 80}, {"AllOnes", 0xFFFF, 80},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cells, ColumnsTest, testing::ValuesIn(kColumnsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ScrollCase {
   const char* name;
   uint8_t last_row_byte;  // BDA 84h
