@@ -2,23 +2,15 @@
 // UARTSET's output captures none of it; DOS output is for the error report.
 #include "conunits/console.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/platform.h"
 
 namespace {
-
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kBdaVideoMode = 0x49;     // 40:49, bit 7 may be set
-constexpr uint16_t kBdaColumns = 0x4A;       // 40:4A, word
-constexpr uint16_t kBdaCursorColumn = 0x50;  // 40:50, page 0
-constexpr uint16_t kBdaCursorRow = 0x51;     // 40:51, page 0
-constexpr uint16_t kBdaLastRow = 0x84;       // 40:84, rows minus one; 0 on old BIOSes
 
 constexpr uint8_t kModeMask = 0x7F;
 constexpr uint8_t kMonochromeMode = 7;
 constexpr uint8_t kLastColourTextMode = 3;
 constexpr uint8_t kColourText80x25 = 3;
-constexpr uint16_t kMonochromeSegment = 0xB000;
-constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
 constexpr uint8_t kDefaultRows = 25;
 constexpr uint16_t kDefaultColumns = 80;
@@ -83,7 +75,7 @@ void StartConsole() {
     platform::SetVideoMode(kColourText80x25);
     mode = kColourText80x25;
   }
-  screen.segment = mode == kMonochromeMode ? kMonochromeSegment : kColourSegment;
+  screen.segment = TextSegment(mode);
   uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
   // 0, or 8000h and more, would give rows of no bytes or of a wrapped width.
   if (static_cast<int16_t>(columns) <= 0) columns = kDefaultColumns;

@@ -12,7 +12,6 @@
 
 namespace platform {
 
-constexpr uint16_t kBdaSegment = 0x0040;
 constexpr uint16_t kVideoBase = 0xB000;  // the fake models B000:0000 to BFFF:000F
 
 // How standard input behaves, as DOS (and DOSBox) show it.
@@ -59,7 +58,7 @@ struct FakeMachine {
   std::vector<uint16_t> bda_writes;
   // B000:0000 to BFFF:000F: mode 7 text at offset 0, colour text at 8000h.
   std::vector<uint8_t> video = std::vector<uint8_t>(0x10000);
-  // The hardware cursor (also mirrored in BDA 50h/51h by SetCursor).
+  // The hardware cursor (also mirrored in the data area by SetCursor).
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
   int video_mode_sets = 0;  // calls of SetVideoMode
@@ -92,6 +91,8 @@ struct FakeMachine {
 
   // --- set-up helpers ---
   void SetCommandTail(const std::string& text);  // cut to 127 characters
+  // The data area's video fields as a BIOS sets them for a text mode, the
+  // cursor at the top left and the screen blank.
   void SetTextMode(uint8_t mode, uint8_t columns, uint8_t rows);
   uint16_t Word(uint16_t bda_offset) const;
   void SetWord(uint16_t bda_offset, uint16_t value);

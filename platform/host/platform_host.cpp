@@ -1,6 +1,7 @@
 // The platform operations on the in-memory PC of fake_machine.h.
 #include <stdio.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
 
@@ -11,11 +12,13 @@ namespace {
 uint8_t* FarByte(uint16_t segment, uint16_t offset, bool* is_video) {
   FakeMachine& m = TheMachine();
   uint32_t linear = uint32_t{segment} * 16 + offset;
+  uint32_t bda_start = uint32_t{kBiosDataSegment} * 16;
+  uint32_t video_start = uint32_t{kVideoBase} * 16;
   *is_video = false;
-  if (linear >= 0x400 && linear < 0x500) return &m.bda[linear - 0x400];
-  if (linear >= 0xB0000 && linear < 0xC0000) {
+  if (linear >= bda_start && linear < bda_start + m.bda.size()) return &m.bda[linear - bda_start];
+  if (linear >= video_start && linear < video_start + m.video.size()) {
     *is_video = true;
-    return &m.video[linear - 0xB0000];
+    return &m.video[linear - video_start];
   }
   char where[32];
   snprintf(where, sizeof where, "far access %04X:%04X", segment, offset);
@@ -121,8 +124,8 @@ void SetCursor(uint8_t row, uint8_t column) {
   FakeMachine& m = TheMachine();
   m.cursor_row = row;
   m.cursor_column = column;
-  m.bda[0x50] = column;
-  m.bda[0x51] = row;
+  m.bda[kBdaCursorColumn] = column;
+  m.bda[kBdaCursorRow] = row;
 }
 
 bool KeyAvailable() {
