@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "conunits/console.h"
+#include "conunits/screen_writer.h"
 #include "tests/conunits/screen_test.h"
 #include "tests/conunits/text_helpers.h"
 
@@ -22,7 +22,7 @@ class BannerTest : public ScreenTest, public testing::WithParamInterface<BannerC
 
 TEST_P(BannerTest, WritesSixLines) {
   const BannerCase& c = GetParam();
-  StartConsole();
+  StartScreenWriter();
   ShowBanner(Bounded(c.program).Ref(), Bounded(c.description).Ref(), Bounded(c.version).Ref(),
              Bounded(c.date).Ref(), Bounded(c.first_year).Ref());
   EXPECT_EQ(Transcript(), c.transcript);

@@ -1,5 +1,6 @@
-// The screen writer, the break check and the ends of the program.
-#include "conunits/console.h"
+// The screen writer: where the characters land, the cursor, wrapping,
+// scrolling and the text segment of each video mode.
+#include "conunits/screen_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,20 @@
 
 namespace {
 
-using ConsoleTest = ScreenTest;
+using ScreenWriterTest = ScreenTest;
 
-TEST_F(ConsoleTest, WritesAtTheCursorInTheAttributeFoundThere) {
+TEST_F(ScreenWriterTest, WritesAtTheCursorInTheAttributeFoundThere) {
   machine().bda[0x50] = 10;
   machine().bda[0x51] = 5;
-  StartConsole();
-  WriteLine(Lit<"Hi \a!">);  // the bell is a glyph like any other
+  StartScreenWriter();
+  Write(Lit<"Hi \a!\r\n">);  // the bell is a glyph like any other
   EXPECT_EQ(Transcript(), "\n\n\n\n\n~~~~~~~~~~Hi \a!\n");
   EXPECT_EQ(machine().cursor_row, 6);
   EXPECT_EQ(machine().cursor_column, 0);
 }
 
-TEST_F(ConsoleTest, CursorFollowsEveryWrite) {
-  StartConsole();
+TEST_F(ScreenWriterTest, CursorFollowsEveryWrite) {
+  StartScreenWriter();
   Write(Lit<"ABC">);
   EXPECT_EQ(machine().cursor_row, 0);
   EXPECT_EQ(machine().cursor_column, 3);
@@ -35,23 +36,23 @@ TEST_F(ConsoleTest, CursorFollowsEveryWrite) {
   EXPECT_EQ(machine().cursor_column, 1);
 }
 
-TEST_F(ConsoleTest, CarriageReturnGoesBackAndLineFeedKeepsTheColumn) {
-  StartConsole();
+TEST_F(ScreenWriterTest, CarriageReturnGoesBackAndLineFeedKeepsTheColumn) {
+  StartScreenWriter();
   Write(Lit<"ABCD\rx\ny">);
   EXPECT_EQ(Transcript(), "xBCD\n~y\n");
 }
 
-TEST_F(ConsoleTest, WritingPastTheLastColumnContinuesOnTheNextRow) {
-  StartConsole();
-  WriteLine(Bounded(std::string(83, 'w')).Ref());
-  WriteLine(Bounded(std::string(80, 'v')).Ref());  // fills its row, so the line end adds one
-  WriteLine(Lit<"u">);
+TEST_F(ScreenWriterTest, WritingPastTheLastColumnContinuesOnTheNextRow) {
+  StartScreenWriter();
+  Write(Bounded(std::string(83, 'w') + "\r\n").Ref());
+  Write(Bounded(std::string(80, 'v') + "\r\n").Ref());  // fills its row, so CR LF adds one
+  Write(Lit<"u\r\n">);
   EXPECT_EQ(Transcript(), std::string(80, 'w') + "\nwww\n" + std::string(80, 'v') + "\n\nu\n");
 }
 
-TEST_F(ConsoleTest, BlinkBitOfTheAttributeIsDropped) {
+TEST_F(ScreenWriterTest, BlinkBitOfTheAttributeIsDropped) {
   SetCell(0, 0, 0xF441);
-  StartConsole();
+  StartScreenWriter();
   Write(Lit<"x">);
   EXPECT_EQ(machine().Cell(0, 0), 0x7478);
 }
@@ -69,7 +70,7 @@ class ColumnsTest : public ScreenTest, public testing::WithParamInterface<Column
 TEST_P(ColumnsTest, RowsAreAsWideAsTheDataAreaSaysOr80) {
   const ColumnsCase& c = GetParam();
   machine().SetWord(0x4A, c.cell);
-  StartConsole();
+  StartScreenWriter();
   Write(Bounded(std::string(c.columns + 3, 'w')).Ref());
   EXPECT_EQ(machine().cursor_row, 1);
   EXPECT_EQ(machine().cursor_column, 3);
@@ -107,8 +108,8 @@ TEST_P(ScrollTest, LineFeedOnTheBottomRowScrollsUp) {
   }
   SetCell(c.rows, 0, 0x1234);  // the row below the screen stays as it is
   machine().bda[0x51] = uint8_t(c.rows - 1);
-  StartConsole();
-  WriteLine(Lit<"Z">);
+  StartScreenWriter();
+  Write(Lit<"Z\r\n">);
 
   std::vector<uint16_t> expected, actual;
   for (int row = 0; row <= c.rows; ++row) {
@@ -149,7 +150,7 @@ TEST_P(VideoModeTest, WritesToTheSegmentOfATextMode) {
   machine().bda[0x49] = c.mode;
   uint16_t other = c.segment == 0xB000 ? 0xB800 : 0xB000;
   uint16_t other_before = machine().video[(other - platform::kVideoBase) * 16u];
-  StartConsole();
+  StartScreenWriter();
   Write(Lit<"X">);
   EXPECT_EQ(machine().video_mode_sets, c.switched ? 1 : 0);
   EXPECT_EQ(platform::FarRead16(c.segment, 0), 0x0758);
@@ -166,85 +167,4 @@ const ModeCase kModeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Modes, VideoModeTest, testing::ValuesIn(kModeCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-bool ran_after_end = false;
-
-TEST_F(ConsoleTest, EndProgramGivesTheVectorsBackAndStops) {
-  ran_after_end = false;
-  int code = platform::RunProgram([] {
-    platform::InstallBreakHandlers();
-    EndProgram(42);
-    ran_after_end = true;
-  });
-  EXPECT_EQ(code, 42);
-  EXPECT_FALSE(ran_after_end);
-  EXPECT_FALSE(machine().break_handlers_installed);
-  EXPECT_EQ(machine().break_handler_restores, 1);
-}
-
-TEST_F(ConsoleTest, BreakTakesEffectAtTheNextLineEnd) {
-  machine().break_after_cells = 1;
-  machine().keyboard = {0x2E03, 0x1C0D};
-  ran_after_end = false;
-  int code = platform::RunProgram([] {
-    platform::InstallBreakHandlers();
-    StartConsole();
-    Write(Lit<"ab">);
-    Write(Lit<"c">);
-    WriteLine(Lit<"d">);
-    ran_after_end = true;
-    WriteLine(Lit<"never">);
-  });
-  EXPECT_EQ(code, 255);
-  EXPECT_FALSE(ran_after_end);
-  EXPECT_EQ(Transcript(), "abcd\n^C\n");
-  EXPECT_EQ(machine().cursor_row, 2);
-  EXPECT_TRUE(machine().keyboard.empty());
-  EXPECT_EQ(machine().break_handler_restores, 1);
-  EXPECT_EQ(machine().standard_output, "");
-}
-
-TEST_F(ConsoleTest, NoBreakWithoutALineEnd) {
-  machine().break_after_cells = 0;
-  int code = platform::RunProgram([] {
-    platform::InstallBreakHandlers();
-    StartConsole();
-    Write(Lit<"abc">);
-  });
-  EXPECT_EQ(code, -1);
-  EXPECT_EQ(Transcript(), "abc\n");
-}
-
-TEST_F(ConsoleTest, HeapOverflowReportsThroughStandardOutput) {
-  int code = platform::RunProgram([] {
-    platform::InstallBreakHandlers();
-    StartConsole();
-    HeapOverflowError();
-  });
-  EXPECT_EQ(code, 203);
-  EXPECT_EQ(machine().standard_output, "Runtime error 203 at 0000:0000.\r\n");
-  EXPECT_EQ(Transcript(), "");
-  EXPECT_FALSE(machine().break_handlers_installed);
-  EXPECT_EQ(machine().break_handler_restores, 1);
-}
-
-struct HexCase {
-  uint16_t value;
-  const char* digits;
-};
-
-class HexDigitsTest : public testing::TestWithParam<HexCase> {};
-
-TEST_P(HexDigitsTest, FourUpperCaseDigits) {
-  uint8_t out[5] = "....";
-  HexDigits(GetParam().value, out);
-  EXPECT_STREQ(reinterpret_cast<const char*>(out), GetParam().digits);
-}
-
-const HexCase kHexCases[] = {{0x0000, "0000"}, {0x03E8, "03E8"}, {0xABCD, "ABCD"},
-                             {0xFFFF, "FFFF"}, {0x1000, "1000"}, {0x000F, "000F"}};
-
-INSTANTIATE_TEST_SUITE_P(Values, HexDigitsTest, testing::ValuesIn(kHexCases),
-                         [](const auto& info) { return std::string(info.param.digits); });
-
 }  // namespace

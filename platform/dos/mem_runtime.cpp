@@ -1,4 +1,5 @@
-// The memory functions GCC emits calls to; ES = DS, DF = 0 throughout.
+// The memcpy/memset runtime: the memory functions GCC emits calls to, for
+// the DOS programs. ES = DS and DF = 0 throughout.
 #include <stddef.h>
 
 extern "C" {

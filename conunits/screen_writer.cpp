@@ -1,6 +1,6 @@
 // The screen writer stores straight into text video memory, so redirecting
-// UARTSET's output captures none of it; DOS output is for the error report.
-#include "conunits/console.h"
+// UARTSET's output captures none of it.
+#include "conunits/screen_writer.h"
 
 #include "platform/bios_data_area.h"
 #include "platform/platform.h"
@@ -14,8 +14,6 @@ constexpr uint8_t kColourText80x25 = 3;
 constexpr uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
 constexpr uint8_t kDefaultRows = 25;
 constexpr uint16_t kDefaultColumns = 80;
-constexpr uint8_t kHeapOverflow = 203;
-constexpr uint8_t kBreakExit = 255;
 
 // Offsets into display page 0 of the text segment.
 struct Screen {
@@ -69,7 +67,7 @@ void PutChar(uint8_t c) {
 
 }  // namespace
 
-void StartConsole() {
+void StartScreenWriter() {
   uint8_t mode = BdaByte(kBdaVideoMode) & kModeMask;
   if (mode > kLastColourTextMode && mode != kMonochromeMode) {
     platform::SetVideoMode(kColourText80x25);
@@ -92,42 +90,4 @@ void Write(TextRef text) {
   for (uint8_t n = *text++; n != 0; --n) PutChar(*text++);
   platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
                       static_cast<uint8_t>(static_cast<uint16_t>(screen.at - screen.line) / 2));
-}
-
-void WriteLine() {
-  Write(Lit<"\r\n">);
-  if (!platform::BreakPressed()) return;
-  while (platform::KeyAvailable()) platform::ReadKey();
-  Write(Lit<"^C\r\n">);
-  EndProgram(kBreakExit);
-}
-
-void WriteLine(TextRef text) {
-  Write(text);
-  WriteLine();
-}
-
-void EndProgram(uint8_t exit_code, const char* dos_message) {
-  platform::RestoreBreakHandlers();
-  if (dos_message != nullptr) platform::DisplayString(dos_message);
-  platform::Terminate(exit_code);
-}
-
-void HexDigits(uint16_t value, uint8_t* out) {
-  for (int shift = 12; shift >= 0; shift -= 4) *out++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
-}
-
-namespace {
-
-// Filled in with the place of the fault.
-constinit char heap_overflow_report[] = "Runtime error 203 at 0000:XXXX.\r\n$";
-
-}  // namespace
-
-// Not inlined, so that its return address is the place of the fault.
-__attribute__((noinline)) void HeapOverflowError() {
-  char* report = heap_overflow_report;
-  HexDigits(platform::CodeOffset(__builtin_return_address(0)),
-            reinterpret_cast<uint8_t*>(report + 26));
-  EndProgram(kHeapOverflow, report);
 }
