@@ -12,8 +12,6 @@ constexpr uint16_t kColourCrtc = 0x3D4;
 constexpr uint16_t kMonochromeCrtc = 0x3B4;
 constexpr size_t kPageRounding = 0x800;  // BIOSes give text pages of 2 KiB or 4 KiB
 
-FakeMachine* the_machine = new FakeMachine;
-
 DriveScript Floppy(uint16_t cx) {
   DriveScript drive;
   drive.params_fail = false;
@@ -110,12 +108,12 @@ std::string FakeMachine::ScreenText() const {
 }
 
 FakeMachine& TheMachine() {
-  return *the_machine;
+  static FakeMachine machine;
+  return machine;
 }
 
 void ResetMachine() {
-  delete the_machine;
-  the_machine = new FakeMachine;
+  TheMachine() = FakeMachine();
 }
 
 int RunProgram(void (*entry)()) {

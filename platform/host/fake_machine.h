@@ -105,9 +105,10 @@ struct FakeMachine {
   std::string ScreenText() const;
 };
 
-// The machine the host platform works on. Tests reset it before each case.
+// The machine the host platform works on: one object for the whole run, so
+// that a reference to it stays valid. Tests reset it before each case.
 FakeMachine& TheMachine();
-void ResetMachine();
+void ResetMachine();  // a fresh default machine in the same object
 
 // Thrown by Terminate so that nothing after the exit runs; caught by RunProgram.
 struct ProgramExit {

@@ -68,9 +68,10 @@ const uint8_t* CommandTail() {
   return TheMachine().command_tail.data();
 }
 
+// A C++ string's buffer ends at its NUL: DOS would read on beyond it.
 void DisplayString(const char* text) {
   FakeMachine& m = TheMachine();
-  for (size_t i = 0; i < 0x10000; ++i) {
+  for (size_t i = 0; text[i] != '\0'; ++i) {
     if (text[i] == '$') {
       m.standard_output.append(text, i);
       return;

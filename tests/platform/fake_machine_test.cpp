@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/machine_test.h"
@@ -124,6 +125,24 @@ TEST_F(FakeMachineTest, BreakCountsOnlyWhileHandlersAreInstalled) {
 TEST_F(FakeMachineTest, DisplayStringStopsAtTheDollar) {
   platform::DisplayString("Done\r\n$ignored");
   EXPECT_EQ(machine().standard_output, "Done\r\n");
+}
+
+TEST_F(FakeMachineTest, DisplayStringWithoutDollarStopsAtItsBuffersEnd) {
+  const char no_dollar[] = "Done\r\n";
+  platform::DisplayString(no_dollar);
+  EXPECT_EQ(machine().standard_output, "");
+  ASSERT_EQ(machine().faults, std::vector<std::string>{"DisplayString without '$'"});
+  machine().faults.clear();
+}
+
+TEST_F(FakeMachineTest, ResetKeepsReferencesToTheMachine) {
+  platform::FakeMachine& before = TheMachine();
+  before.heap_free = 1;
+  before.standard_output = "x";
+  platform::ResetMachine();
+  ASSERT_EQ(&TheMachine(), &before);
+  EXPECT_EQ(before.heap_free, platform::FakeMachine().heap_free);
+  EXPECT_EQ(before.standard_output, "");
 }
 
 TEST_F(FakeMachineTest, ConsoleInputThatRunsDryIsAHang) {
