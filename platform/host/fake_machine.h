@@ -47,6 +47,12 @@ struct DiskCall {
   bool operator==(const DiskCall&) const = default;
 };
 
+// A code address and its offset from the start of the image that holds it.
+struct CodePlace {
+  const void* address;
+  uint16_t offset;
+};
+
 struct FakeMachine {
   FakeMachine();  // a PC in 80 x 25 colour text mode with COM1 and COM2
 
@@ -86,6 +92,8 @@ struct FakeMachine {
   int break_handler_restores = 0;
 
   int exit_code = -1;  // set by Terminate
+  // Every code address CodeOffset was asked about, with the offset it gave.
+  std::vector<CodePlace> code_places;
   // Accesses the fake does not model (a stray address, a missing '$', ...).
   std::vector<std::string> faults;
 

@@ -1,4 +1,5 @@
 // The platform operations on the in-memory PC of fake_machine.h.
+#include <dlfcn.h>
 #include <stdio.h>
 
 #include "platform/bios_data_area.h"
@@ -177,8 +178,15 @@ void* Allocate(uint16_t size) {
   return m.heap_blocks.emplace_back(size).data();
 }
 
-uint16_t CodeOffset(const void*) {
-  return 0;
+// The offset from the start of the image that holds the code (the test
+// program), cut to 16 bits: the same place gives the same offset in every run.
+uint16_t CodeOffset(const void* code_address) {
+  Dl_info info{};
+  uintptr_t base =
+      dladdr(code_address, &info) != 0 ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0;
+  auto offset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(code_address) - base);
+  TheMachine().code_places.push_back({code_address, offset});
+  return offset;
 }
 
 }  // namespace platform

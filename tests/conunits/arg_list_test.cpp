@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/code_place.h"
 #include "tests/conunits/text_helpers.h"
 #include "tests/machine_test.h"
 
 namespace {
 
+using testing::AnyOf;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 // Every item, from FirstArg to the first empty text.
 std::vector<std::string> Items() {
@@ -151,7 +154,12 @@ TEST_F(ArgListTest, FullHeapEndsWithFatalError203) {
     platform::Terminate(0);
   });
   EXPECT_EQ(code, 203);
-  EXPECT_EQ(machine().standard_output, "Runtime error 203 at 0000:0000.\r\n");
+  ASSERT_EQ(machine().code_places.size(), 1u);
+  const platform::CodePlace& place = machine().code_places[0];
+  // AppendArg's call, wherever the compiler put AppendArg's code.
+  EXPECT_THAT(FunctionOfCall(place.address),
+              AnyOf(HasSubstr("AppendArg"), HasSubstr("SplitParam"), HasSubstr("BuildArgList")));
+  EXPECT_EQ(machine().standard_output, HeapOverflowReport(place));
   EXPECT_EQ(machine().heap_blocks.size(), 2u);
 }
 

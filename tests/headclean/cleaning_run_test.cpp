@@ -12,38 +12,29 @@
 #include "headclean/command_line.h"
 #include "platform/platform.h"
 #include "tests/headclean/cleaner_test.h"
+#include "tests/transcript.h"
 
 namespace {
 
 using platform::DiskCall;
 using platform::DriveScript;
 
-// The console texts, written out independently of the program's own.
-const std::string kBanner =
-    "\r\nHEADSWP - Floppy Drive Head Cleaner  Version 1.40, 05/16/91\r\n"
-    "Copyright (C) 1991 dosmaint\r\n"
-    "Bug reports and comments: the dosmaint project\r\n\r\n";
-const std::string kUsage =
-    "USAGE: drive: [/Tnn] [/Pnn]\r\n\n"
-    "  Where drive: refers to valid floppy drive (A:, B:, etc).\r\n"
-    "        /Tnn specifies the number of tracks, e.g. /T40\r\n"
-    "        /Pnn specifies the number of passes, e.g. /P10\r\n\n"
-    "  Example: CLEAN A: /T40 /P10\r\n\a";
-const std::string kInvalid = "\r\nInvalid command line option\r\n\a";
-const std::string kDetected = "Drive type automatically detected\r\n";
-const std::string kFixedDisk = "Specified drive is a fixed disk or a RAM disk\r\n\a";
-const std::string kNoTrackCount =
-    "Unable to detect drive type, you must specifify the number of tracks\r\n\a";
-const std::string k40Track = "\r\nCleaning 40 track drive. . .\r\n";
-const std::string k80Track = "\r\nCleaning 80 track drive. . .\r\n";
-const std::string kInsert =
-    "\r\nPut cleaning solution on cleaning diskette and put it in disk drive\r\n";
-const std::string kPrompt = "\r\n\nPress <RETURN> to continue \a";
-const std::string kRemove = "\r\n\nRemove cleaning diskette from the drive \r\n";
-const std::string kDone = "\r\n\nDone\r\n\n";
+// The console texts, from the transcripts the DOS tests check too.
+const std::string kBanner = ReadTranscript("headswp/banner.txt");
+const std::string kUsage = ReadTranscript("headswp/usage.txt");
+const std::string kInvalid = ReadTranscript("headswp/invalid.txt");
+const std::string kDetected = ReadTranscript("headswp/detected.txt");
+const std::string kFixedDisk = ReadTranscript("headswp/fixed_disk.txt");
+const std::string kNoTrackCount = ReadTranscript("headswp/no_track_count.txt");
+const std::string k40Track = ReadTranscript("headswp/tracks_40.txt");
+const std::string k80Track = ReadTranscript("headswp/tracks_80.txt");
+const std::string kInsert = ReadTranscript("headswp/insert.txt");
+const std::string kPrompt = ReadTranscript("headswp/prompt.txt");
+const std::string kRemove = ReadTranscript("headswp/remove.txt");
+const std::string kDone = ReadTranscript("headswp/done.txt");
 
 // After the drive announcement, everything a full run writes.
-const std::string kFullRunTail = kInsert + kPrompt + kRemove + kPrompt + kDone;
+const std::string kFullRunTail = ReadTranscript("headswp/full_run_tail.txt");
 
 DriveScript Answering(uint16_t cx) {
   DriveScript drive = platform::Floppy360K();
