@@ -20,8 +20,6 @@ constexpr uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
 // Input status of INT 21h AX=4406h for a file.
 constexpr uint8_t kAtEndOfFile = 0x00;
 
-uint8_t sector_reserve[kSectorReserveSize];
-
 void ReadTrack(uint8_t track) {
   settings.TrackNumber = track;
   platform::ReadSectors(kOneSector, PackCylinderSector(settings.TrackNumber, kFirstSector),
@@ -38,8 +36,10 @@ bool InputEnded() {
 
 }  // namespace
 
+uint8_t SectorReserve[kSectorReserveSize];
+
 uint8_t* SectorBuffer() {
-  return sector_reserve + SectorBufferOffset(platform::LinearAddress(sector_reserve));
+  return SectorReserve + SectorBufferOffset(platform::LinearAddress(SectorReserve));
 }
 
 void DetectDrive() {

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "headclean/disk_encoding.h"
+
 namespace headclean {
 
 // The whole program: parse, banner, detection, prompts, passes. Ends with
@@ -20,7 +22,12 @@ void CleanPass();
 // as Return, so a run fed from a file or NUL cannot hang.
 void WaitForReturn();
 
-// The 1,024 bytes every read lands in; never straddles 64 KiB.
+// Room for two sector buffers, so that one half always lies within a 64 KiB
+// page wherever DOS loads the program.
+extern uint8_t SectorReserve[kSectorReserveSize];
+
+// The 1,024 bytes every read lands in: the half of SectorReserve that lies
+// within one 64 KiB page.
 [[nodiscard]] uint8_t* SectorBuffer();
 
 }  // namespace headclean

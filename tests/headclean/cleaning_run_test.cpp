@@ -46,9 +46,20 @@ DiskCall Parameters(uint8_t drive) {
   return {0x08, 0, 0, drive, 0};
 }
 
+bool Straddles64K(uint32_t linear, uint32_t size) {
+  return linear >> 16 != (linear + size - 1) >> 16;
+}
+
+// Where the reads must land for the machine's DS: the first 1,024 bytes of
+// the reserve, unless they cross a 64 KiB boundary; then the next 1,024.
+const uint8_t* ExpectedBuffer() {
+  bool first_straddles = Straddles64K(platform::LinearAddress(headclean::SectorReserve), 1024);
+  return headclean::SectorReserve + (first_straddles ? 1024 : 0);
+}
+
 DiskCall Read(uint8_t drive, uint8_t cylinder) {
   return {0x02, 1, static_cast<uint16_t>(cylinder << 8 | 1), drive,
-          platform::LinearAddress(headclean::SectorBuffer())};
+          platform::LinearAddress(ExpectedBuffer())};
 }
 
 // Get drive parameters, then two reads a pass.
@@ -221,23 +232,20 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WaitTest, testing::ValuesIn(kWaits), WaitName);
 
 // ---- Where the reads land -----------------------------------------------
 
-bool Straddles64K(uint32_t linear, uint32_t size) {
-  return linear >> 16 != (linear + size - 1) >> 16;
-}
-
 class SectorBufferTest : public CleanerTest {};
 
-TEST_F(SectorBufferTest, NeverStraddles64KWhereverTheProgramLoads) {
-  std::vector<const uint8_t*> places;
+TEST_F(SectorBufferTest, IsTheHalfOfTheReserveWithinOne64KPageWhereverTheProgramLoads) {
+  uint32_t halves[2] = {0, 0};
   for (uint32_t segment = 0; segment <= 0xFFFF; ++segment) {
     machine().data_segment = static_cast<uint16_t>(segment);
     const uint8_t* buffer = headclean::SectorBuffer();
+    ASSERT_EQ(buffer, ExpectedBuffer()) << "DS " << segment;
     ASSERT_FALSE(Straddles64K(platform::LinearAddress(buffer), 1024)) << "DS " << segment;
-    if (std::find(places.begin(), places.end(), buffer) == places.end()) places.push_back(buffer);
+    ++halves[buffer == headclean::SectorReserve ? 0 : 1];
   }
-  // Both halves of the reserve are used, 1,024 bytes apart.
-  ASSERT_EQ(places.size(), 2u);
-  EXPECT_EQ(std::abs(places[1] - places[0]), 1024);
+  // Both halves serve, the second at the few places where the first does not fit.
+  EXPECT_GT(halves[1], 0u);
+  EXPECT_GT(halves[0], halves[1]);
 }
 
 TEST_F(SectorBufferTest, EveryReadOfARunAvoidsTheBoundary) {
@@ -252,7 +260,7 @@ TEST_F(SectorBufferTest, EveryReadOfARunAvoidsTheBoundary) {
     machine().SetCommandTail(" A: /P1");
     ASSERT_EQ(platform::RunProgram(ProgramMain), 0);
     ASSERT_EQ(machine().disk_calls.size(), 3u);
-    for (size_t i = 1; i < 3; ++i) ASSERT_FALSE(Straddles64K(machine().disk_calls[i].buffer, 1024));
+    ASSERT_EQ(machine().disk_calls, Calls(0, 1, 39));
   }
 }
 
