@@ -11,17 +11,6 @@ namespace headclean {
 // exit code 0 after a full run, 1 through FailWith.
 [[noreturn]] void RunCleaner();
 
-// Asks the BIOS for the drive's geometry; may replace LastTrack or end the
-// program on a fixed or RAM disk.
-void DetectDrive();
-
-// One pass: a read at track 0, then one at LastTrack.
-void CleanPass();
-
-// Writes the prompt and waits for Return. The end of redirected input counts
-// as Return, so a run fed from a file or NUL cannot hang.
-void WaitForReturn();
-
 // Room for two sector buffers, so that one half always lies within a 64 KiB
 // page wherever DOS loads the program.
 extern uint8_t SectorReserve[kSectorReserveSize];
