@@ -1,5 +1,6 @@
-// The end of the run gives back what the start took over; the fatal-error
-// report goes through DOS, as the screen may be in any state by then.
+// The end of the run gives back what the start took over. The fatal-error
+// report is the one text UARTSET writes through DOS standard output, so it
+// can be redirected and caught.
 #include "conunits/program_end.h"
 
 #include "conunits/hex_digits.h"

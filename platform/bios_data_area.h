@@ -20,9 +20,12 @@ constexpr uint16_t kBdaCursorRow = 0x51;      // 40:51, byte, page 0
 constexpr uint16_t kBdaCrtcBase = 0x63;       // 40:63, word: 3B4h mono, 3D4h colour
 constexpr uint16_t kBdaLastRow = 0x84;        // 40:84, byte: rows minus one; 0 on old BIOSes
 
+constexpr uint16_t kMonochromeTextSegment = 0xB000;
+constexpr uint16_t kColourTextSegment = 0xB800;
+
 // The segment of the text video memory of `video_mode` (the data area's byte,
 // bit 7 included): the monochrome adapter's for mode 7, the colour one's for
 // every other mode.
 constexpr uint16_t TextSegment(uint8_t video_mode) {
-  return (video_mode & 0x7F) == 7 ? 0xB000 : 0xB800;
+  return (video_mode & 0x7F) == 7 ? kMonochromeTextSegment : kColourTextSegment;
 }

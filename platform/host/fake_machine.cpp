@@ -62,7 +62,8 @@ void FakeMachine::SetTextMode(uint8_t mode, uint8_t columns, uint8_t rows) {
   SetWord(kBdaColumns, columns);
   SetWord(kBdaPageSize,
           static_cast<uint16_t>((page_bytes + kPageRounding - 1) & ~(kPageRounding - 1)));
-  SetWord(kBdaCrtcBase, TextSegment(mode) == 0xB000 ? kMonochromeCrtc : kColourCrtc);
+  SetWord(kBdaCrtcBase,
+          TextSegment(mode) == kMonochromeTextSegment ? kMonochromeCrtc : kColourCrtc);
   bda[kBdaLastRow] = static_cast<uint8_t>(rows - 1);
   bda[kBdaCursorColumn] = bda[kBdaCursorRow] = 0;
   cursor_row = cursor_column = 0;
