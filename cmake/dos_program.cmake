@@ -62,8 +62,9 @@ function(_dos_probe_toolchain)
 endfunction()
 _dos_probe_toolchain()
 
-# The sources of `libraries` and of every library they link, each once,
-# with absolute paths: a logic library's own list is the DOS program's list.
+# The sources of the libraries named and of every library they link, each
+# once, with absolute paths: a logic library's own list is the DOS program's
+# list. Link items that are no targets (system libraries) bring none.
 function(_dos_library_sources out)
   set(sources)
   set(seen)
@@ -108,6 +109,11 @@ function(add_com_program name)
   if(NOT COM_OUTPUT_DIRECTORY)
     set(COM_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dos)
   endif()
+  foreach(library IN LISTS COM_LIBRARIES)
+    if(NOT TARGET ${library})
+      message(FATAL_ERROR "add_com_program(${name}): ${library} is no library (define it first)")
+    endif()
+  endforeach()
   _dos_library_sources(library_sources ${COM_LIBRARIES})
   _dos_library_sources(platform_sources platform_dos)
   set(obj_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.com.dir)
