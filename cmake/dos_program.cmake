@@ -62,24 +62,64 @@ function(_dos_probe_toolchain)
 endfunction()
 _dos_probe_toolchain()
 
-# add_com_program(NAME MAX_SIZE bytes SOURCES src... [OUTPUT_DIRECTORY dir]
-#                 [EXCLUDE_FROM_ALL])
-# Builds <dir>/NAME.COM (default: build/dos) from the sources and
-# platform/dos. The link fails when the program is above MAX_SIZE bytes, and
-# every build prints its size.
+# The sources of the libraries named and of every library they link, each
+# once, with absolute paths: a logic library's own list is the DOS program's
+# list. Link items that are no targets (system libraries) bring none.
+function(_dos_library_sources out)
+  set(sources)
+  set(seen)
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue library)
+    if(NOT TARGET ${library} OR library IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${library})
+    get_target_property(imported ${library} IMPORTED)
+    if(imported OR library STREQUAL "platform_host")
+      message(FATAL_ERROR "A DOS program cannot take ${library}: link it to the tests only.")
+    endif()
+    get_target_property(dir ${library} SOURCE_DIR)
+    get_target_property(library_sources ${library} SOURCES)
+    foreach(source IN LISTS library_sources)
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
+      list(APPEND sources ${source})
+    endforeach()
+    get_target_property(links ${library} LINK_LIBRARIES)
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES sources)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# add_com_program(NAME MAX_SIZE bytes [LIBRARIES lib...] [SOURCES src...]
+#                 [OUTPUT_DIRECTORY dir] [EXCLUDE_FROM_ALL])
+# Builds <dir>/NAME.COM (default: build/dos) from the sources of the
+# libraries (and of the libraries they link), the sources given, and the DOS
+# platform (platform_dos). The link fails when the program is above MAX_SIZE
+# bytes, and every build prints its size.
 function(add_com_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 COM "EXCLUDE_FROM_ALL" "MAX_SIZE;OUTPUT_DIRECTORY" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 COM "EXCLUDE_FROM_ALL" "MAX_SIZE;OUTPUT_DIRECTORY"
+                        "LIBRARIES;SOURCES")
   if(NOT COM_MAX_SIZE)
     message(FATAL_ERROR "add_com_program(${name}): MAX_SIZE is required")
   endif()
   if(NOT COM_OUTPUT_DIRECTORY)
     set(COM_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/dos)
   endif()
-  get_property(platform_sources GLOBAL PROPERTY DOS_PLATFORM_SOURCES)
+  foreach(library IN LISTS COM_LIBRARIES)
+    if(NOT TARGET ${library})
+      message(FATAL_ERROR "add_com_program(${name}): ${library} is no library (define it first)")
+    endif()
+  endforeach()
+  _dos_library_sources(library_sources ${COM_LIBRARIES})
+  _dos_library_sources(platform_sources platform_dos)
   set(obj_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.com.dir)
   file(MAKE_DIRECTORY ${obj_dir})
   set(objects)
-  foreach(source IN LISTS COM_SOURCES platform_sources)
+  foreach(source IN LISTS library_sources COM_SOURCES platform_sources)
     get_filename_component(source ${source} ABSOLUTE)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
     string(MAKE_C_IDENTIFIER ${rel} stem)

@@ -1,7 +1,7 @@
 // The argument items: split of the command tail and of each parameter.
 #include "conunits/arg_list.h"
 
-#include "conunits/console.h"
+#include "conunits/program_end.h"
 #include "platform/platform.h"
 
 constinit ArgList arg_list{};
@@ -58,18 +58,20 @@ void BuildArgList() {
 void SplitParam(TextRef param) {
   BoundedText<255> t;
   t.Assign(param);
-  if (t[0] == '-') t[0] = '/';
   // Each piece after the first starts at its '/', which is itself never a
-  // cutting point, so the search goes on from the character after it.
+  // cutting point, so the search goes on from the character after it. The
+  // count is wider than 8 bits, so that it can pass a 255-character text's
+  // end; an empty text gives no piece.
   BoundedText<255> piece;
   uint8_t start = 0;
-  for (uint8_t k = 1;; ++k) {
-    bool last = k >= t.Length();
-    if (!last && t[k] != '/') continue;
+  for (unsigned k = 1; k <= t.Length(); ++k) {
+    if (k != t.Length() && t[static_cast<uint8_t>(k)] != '/') continue;
     StoreChars(piece.data, 255, &t[start], static_cast<uint8_t>(k - start));
+    // Every later piece begins with '/', so only the parameter's own first
+    // character can be a '-' here.
+    if (piece[0] == '-') piece[0] = '/';
     AppendArg(piece.Ref());
-    if (last) return;
-    start = k;
+    start = static_cast<uint8_t>(k);
   }
 }
 

@@ -25,8 +25,11 @@ extern constinit ArgList arg_list;
 uint8_t ParamCount();
 BoundedText<255> ParamStr(uint8_t index);  // index from 1; empty when there is none
 
+// Cuts every parameter into items, in order.
 void BuildArgList();
+// Appends the pieces of one parameter; an empty text has none.
 void SplitParam(TextRef param);
+// Appends one item holding the first 79 characters of `text`.
 void AppendArg(TextRef text);
 
 // Empty texts once the items run out.

@@ -1,7 +1,8 @@
 // The banner writes from its own copies of the caller's texts.
 #include "conunits/banner.h"
 
-#include "conunits/console.h"
+#include "conunits/break_policy.h"
+#include "conunits/screen_writer.h"
 
 namespace {
 

@@ -20,8 +20,6 @@ constexpr uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
 // Input status of INT 21h AX=4406h for a file.
 constexpr uint8_t kAtEndOfFile = 0x00;
 
-uint8_t sector_reserve[kSectorReserveSize];
-
 void ReadTrack(uint8_t track) {
   settings.TrackNumber = track;
   platform::ReadSectors(kOneSector, PackCylinderSector(settings.TrackNumber, kFirstSector),
@@ -36,12 +34,8 @@ bool InputEnded() {
   return platform::StdinInputStatus() == kAtEndOfFile;
 }
 
-}  // namespace
-
-uint8_t* SectorBuffer() {
-  return sector_reserve + SectorBufferOffset(platform::LinearAddress(sector_reserve));
-}
-
+// Asks the BIOS for the drive's geometry; may replace LastTrack or end the
+// program on a fixed or RAM disk.
 void DetectDrive() {
   platform::DiskStatus status = platform::GetDriveParameters(settings.DriveNumber);
   if (status.failed) return;
@@ -50,15 +44,26 @@ void DetectDrive() {
   platform::DisplayString(kDetectedText);
 }
 
+// One pass: a read at track 0, then one at LastTrack.
 void CleanPass() {
   ReadTrack(0);
   ReadTrack(settings.LastTrack);
 }
 
+// Writes the prompt and waits for Return. The end of redirected input counts
+// as Return, so a run fed from a file or NUL cannot hang.
 void WaitForReturn() {
   platform::DisplayString(kPromptText);
   while (!InputEnded() && platform::ReadCharNoEcho() != kCarriageReturn) {
   }
+}
+
+}  // namespace
+
+uint8_t SectorReserve[kSectorReserveSize];
+
+uint8_t* SectorBuffer() {
+  return SectorReserve + SectorBufferOffset(platform::LinearAddress(SectorReserve));
 }
 
 void RunCleaner() {

@@ -3,24 +3,20 @@
 
 #include <stdint.h>
 
+#include "headclean/disk_encoding.h"
+
 namespace headclean {
 
 // The whole program: parse, banner, detection, prompts, passes. Ends with
 // exit code 0 after a full run, 1 through FailWith.
 [[noreturn]] void RunCleaner();
 
-// Asks the BIOS for the drive's geometry; may replace LastTrack or end the
-// program on a fixed or RAM disk.
-void DetectDrive();
+// Room for two sector buffers, so that one half always lies within a 64 KiB
+// page wherever DOS loads the program.
+extern uint8_t SectorReserve[kSectorReserveSize];
 
-// One pass: a read at track 0, then one at LastTrack.
-void CleanPass();
-
-// Writes the prompt and waits for Return. The end of redirected input counts
-// as Return, so a run fed from a file or NUL cannot hang.
-void WaitForReturn();
-
-// The 1,024 bytes every read lands in; never straddles 64 KiB.
+// The 1,024 bytes every read lands in: the half of SectorReserve that lies
+// within one 64 KiB page.
 [[nodiscard]] uint8_t* SectorBuffer();
 
 }  // namespace headclean

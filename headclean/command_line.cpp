@@ -30,6 +30,19 @@ uint8_t TakeUpper() {
   return c;
 }
 
+// Reads a decimal number at the parse cursor (16 bits, wrapping) and leaves
+// the cursor on the first character that is not a digit.
+uint16_t ReadDecimal() {
+  uint16_t value = 0;
+  for (;;) {
+    uint8_t digit = TakeChar() - '0';
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  --cursor;  // the parse loop takes the non-digit again
+  return value;
+}
+
 void CaptureTail() {
   const uint8_t* tail = platform::CommandTail();
   uint8_t length = tail[0];
@@ -67,17 +80,6 @@ void ParseCommandTail() {
     settings.DriveNumber = c - kFirstDriveLetter;
   }
   FailWith(kInvalidOptionText);
-}
-
-uint16_t ReadDecimal() {
-  uint16_t value = 0;
-  for (;;) {
-    uint8_t digit = TakeChar() - '0';
-    if (digit > 9) break;
-    value = value * 10 + digit;
-  }
-  --cursor;  // the parse loop takes the non-digit again
-  return value;
 }
 
 // Out of line: one call a failure is smaller than its two DOS calls.

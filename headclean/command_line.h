@@ -31,10 +31,6 @@ extern uint8_t TailBuffer[kTailBufferSize];
 // Ends the program on an invalid option.
 void ParseCommandTail();
 
-// Reads a decimal number at the parse cursor (16 bits, wrapping) and leaves
-// the cursor on the first character that is not a digit.
-uint16_t ReadDecimal();
-
 // Writes `message` (a '$'-terminated string) and ends the program with exit
 // code 1.
 [[noreturn]] void FailWith(const char* message);

@@ -10,9 +10,6 @@ namespace headclean {
 constexpr uint16_t HighestCylinder(uint16_t cx) {
   return static_cast<uint16_t>((cx >> 8) | (cx & 0xC0) << 2);
 }
-constexpr uint8_t HighestSector(uint16_t cx) {
-  return cx & 0x3F;
-}
 // Highest cylinder and highest sector both 0: together they use every bit of
 // CX, so CX is 0.
 constexpr bool ReportsNoGeometry(uint16_t cx) {

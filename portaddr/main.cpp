@@ -1,12 +1,13 @@
-// UARTSET's entry: break handlers, console and argument list, then the command.
+// UARTSET's entry: break handlers, screen writer and argument list, then the
+// command.
 #include "conunits/arg_list.h"
-#include "conunits/console.h"
+#include "conunits/screen_writer.h"
 #include "platform/platform.h"
 #include "portaddr/port_address.h"
 
 void ProgramMain() {
   platform::InstallBreakHandlers();
-  StartConsole();
+  StartScreenWriter();
   BuildArgList();
   RunPortAddressCommand();
 }

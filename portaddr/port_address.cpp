@@ -1,18 +1,27 @@
-// The command logic of UARTSET over the argument list, the console and the
+// The command logic of UARTSET over the argument list, the screen and the
 // BIOS data area.
 #include "portaddr/port_address.h"
 
 #include "conunits/arg_list.h"
 #include "conunits/banner.h"
-#include "conunits/console.h"
+#include "conunits/break_policy.h"
+#include "conunits/hex_digits.h"
+#include "conunits/program_end.h"
+#include "conunits/screen_writer.h"
 #include "portaddr/bios_data_area.h"
 
 namespace {
 
+constexpr uint8_t kExitDone = 0;
+constexpr uint8_t kExitInvalidPort = 2;
+constexpr uint8_t kExitPreviousPortMissing = 3;
+
 constexpr uint8_t kCountNibble = 0x0F;  // port count in bits 1-3, plus bit 0
 constexpr uint8_t kPortCount = 4;
 
-// Count changes by port: applied when the nibble is below `bound`.
+// The count change of a port on the equipment snapshot, decided by the
+// nibble read before any change: below `bound`, OR `set_bits`, then XOR
+// `flip_bits`; at `bound` or above, nothing.
 struct InstallRule {
   uint8_t bound;
   uint8_t set_bits;
@@ -20,10 +29,10 @@ struct InstallRule {
 };
 
 constexpr InstallRule kRules[kPortCount] = {
-    {2, 0x02, 0x00},  // COM1: none to one
-    {4, 0x04, 0x02},  // COM2: one to two, none to three
-    {6, 0x02, 0x00},  // COM3: two to three, none to one
-    {8, 0x00, 0x0E},  // COM4: three to four, fewer to seven minus the count
+    {2, 0x02, 0x00},  // COM1: nibble below 2: OR 02h
+    {4, 0x04, 0x02},  // COM2: nibble below 4: OR 04h, then XOR 02h
+    {6, 0x02, 0x00},  // COM3: nibble below 6: OR 02h
+    {8, 0x00, 0x0E},  // COM4: nibble below 8: XOR 0Eh
 };
 
 // An item cut to 4, or the next one while it begins with '/'.
@@ -61,33 +70,6 @@ PortAndAddress PickPortAndAddress() {
   return picked;
 }
 
-void ShowSettings(uint16_t nibble, TextRef title) {
-  WriteLine();
-  WriteLine(title);
-  WriteLine();
-  if (nibble <= 1) {
-    WriteLine(Lit<"     No Serial Ports installed!">);
-  } else {
-    for (uint8_t entry = 0; entry < kPortCount && nibble >= 2u * (entry + 1); ++entry) {
-      label.data[8] = static_cast<uint8_t>('1' + entry);
-      Write(label.data);
-      WriteLine(HexWord(ReadComAddress(entry)).Ref());
-    }
-  }
-  WriteLine();
-}
-
-void ShowUsage(uint16_t nibble) {
-  WriteLine(Lit<"Usage: UARTSET [PORT] [ADDRESS]">);
-  WriteLine(Lit<"PORT     - Port to add">);
-  WriteLine(Lit<"ADDRESS  - Address of Port">);
-  WriteLine();
-  WriteLine(Lit<"Example: UARTSE COM3 3E8">);
-  WriteLine();
-  ShowSettings(nibble, Lit<"CURRENT SETTINGS : ">);
-  EndProgram(kExitDone);
-}
-
 BoundedText<4> HexWord(uint16_t value) {
   BoundedText<4> text;
   HexDigits(value, &text[0]);
@@ -108,6 +90,39 @@ uint16_t HexToWord(BoundedText<4>& text) {
   return value;
 }
 
+namespace {
+
+// `nibble` is the equipment byte AND 0Fh: twice the port count plus bit 0.
+void ShowSettings(uint16_t nibble, TextRef title) {
+  WriteLine();
+  WriteLine(title);
+  WriteLine();
+  if (nibble <= 1) {
+    WriteLine(Lit<"     No Serial Ports installed!">);
+  } else {
+    for (uint8_t entry = 0; entry < kPortCount && nibble >= 2u * (entry + 1); ++entry) {
+      label.data[8] = static_cast<uint8_t>('1' + entry);
+      Write(label.data);
+      WriteLine(HexWord(ReadComAddress(entry)).Ref());
+    }
+  }
+  WriteLine();
+}
+
+[[noreturn]] void ShowUsage(uint16_t nibble) {
+  WriteLine(Lit<"Usage: UARTSET [PORT] [ADDRESS]">);
+  WriteLine(Lit<"PORT     - Port to add">);
+  WriteLine(Lit<"ADDRESS  - Address of Port">);
+  WriteLine();
+  WriteLine(Lit<"Example: UARTSE COM3 3E8">);
+  WriteLine();
+  ShowSettings(nibble, Lit<"CURRENT SETTINGS : ">);
+  EndProgram(kExitDone);
+}
+
+// The install rule of port `index` (0 for COM1): previous-port check, count
+// change on `snapshot`, address write. Returns the changed snapshot; ends
+// the run with exit code 3 when the previous port is missing.
 uint8_t ApplyInstallRule(uint8_t index, uint16_t nibble, uint8_t snapshot, uint16_t address) {
   if (index != 0 && ReadComAddress(static_cast<uint8_t>(index - 1)) == 0) {
     previous_missing.data[21] = static_cast<uint8_t>('0' + index);
@@ -122,6 +137,8 @@ uint8_t ApplyInstallRule(uint8_t index, uint16_t nibble, uint8_t snapshot, uint1
   if (below || index != 0) WriteComAddress(index, address);
   return snapshot;
 }
+
+}  // namespace
 
 void RunPortAddressCommand() {
   ShowBanner(Lit<"UARTSET">, Lit<"Add COMM Port Address to Low Memory">, Lit<"1.20">,

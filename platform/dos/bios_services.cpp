@@ -1,8 +1,8 @@
 // BIOS video, keyboard and disk services (INT 10h, 16h, 13h).
 //
-// BIOSes are known to change registers they should leave alone, so every
-// call keeps all general registers it does not return (PUSHAL/POPAL, or
-// clobbers and EBP by hand); DF is cleared after each call.
+// BIOSes are known to change registers they should leave alone, so each
+// call below says which registers it keeps, and how; every one clears DF
+// afterwards.
 #include <stdint.h>
 
 #include "platform/platform.h"
@@ -20,12 +20,13 @@ constexpr uint8_t kGetDriveParameters = 0x08;
 }  // namespace
 
 void SetVideoMode(uint8_t mode) {
-  // INT 10h AH=00h: set video mode AL
+  // INT 10h AH=00h: set video mode AL; PUSHAL/POPAL keep every register
   asm volatile("pushal; int $0x10; popal; cld" : : "a"(kSetVideoMode << 8 | mode) : "memory", "cc");
 }
 
 void SetCursor(uint8_t row, uint8_t column) {
-  // INT 10h AH=02h: set cursor position DH,DL of page BH=0
+  // INT 10h AH=02h: set cursor position DH,DL of page BH=0; PUSHAL/POPAL
+  // keep every register
   asm volatile("pushal; int $0x10; popal; cld"
                :
                : "a"(kSetCursor << 8), "d"(row << 8 | column), "b"(0)
@@ -33,25 +34,28 @@ void SetCursor(uint8_t row, uint8_t column) {
 }
 
 bool KeyAvailable() {
-  // INT 16h AH=01h: keyboard status, ZF clear when a key waits
+  // INT 16h AH=01h: keyboard status, ZF clear when a key waits; PUSHAL/POPAL
+  // keep every register and leave the flags as the BIOS returned them
   bool available;
   asm volatile("pushal; int $0x16; popal; cld" : "=@ccnz"(available) : "a"(kKeyStatus << 8) : "cc");
   return available;
 }
 
 uint16_t ReadKey() {
-  // INT 16h AH=00h: read key, scan code in AH, character in AL; the key is
-  // put in the saved EAX so that POPAL hands it back
+  // INT 16h AH=00h: read key, scan code in AH, character in AL; PUSHAL/POPAL
+  // keep every register but EAX, whose saved copy takes the key
   uint32_t ax = kReadKey << 8;
   asm volatile("pushal; int $0x16; movl %%eax, 28(%%esp); popal; cld" : "+a"(ax) : : "cc");
   return static_cast<uint16_t>(ax);
 }
 
 DiskStatus GetDriveParameters(uint8_t drive) {
-  // INT 13h AH=08h: get drive parameters; it also returns ES:DI (the
-  // diskette parameter table), so ES is given back for the compiled code.
-  // AX and CX are loaded in the asm, as 16-bit values; CF goes straight to a
-  // flag output, with no byte to store and test.
+  // INT 13h AH=08h: get drive parameters in CX and DX, status in AH. EAX,
+  // ECX and EDX are outputs, EBX, ESI and EDI declared clobbered; EBP is
+  // saved by hand (the compiler cannot be told it is clobbered) and so is
+  // ES, which comes back pointing at the diskette parameter table. AX and
+  // CX are loaded in the asm, as 16-bit values; CF goes straight to a flag
+  // output, with no byte to store and test.
   uint16_t ax, cx, dx = drive;
   bool failed;
   asm volatile(
@@ -65,7 +69,8 @@ DiskStatus GetDriveParameters(uint8_t drive) {
 
 void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {
   // INT 13h AH=02h: read AL sectors at CHS CX/DX into ES:BX (ES = DS here);
-  // nothing comes back, so PUSHAL/POPAL keep every register at 2 bytes each
+  // nothing comes back, so PUSHAL/POPAL keep every register (EAX is declared
+  // clobbered: the asm loads AX before them) and ES is saved by hand
   asm volatile("movw %w0, %%ax; pushal; pushw %%es; int $0x13; popw %%es; popal; cld"
                :
                : "ri"(static_cast<uint16_t>(kReadSectors << 8 | count)), "c"(cx), "d"(dx),

@@ -69,12 +69,16 @@ uint8_t StdinInputStatus() {
   return status;
 }
 
-void Terminate(uint8_t exit_code) {
+// Inlined at every call site, as DisplayString is: a call would be longer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void Terminate(uint8_t exit_code) {
   // INT 21h AH=4Ch: terminate with return code AL
   asm volatile("movw %w0, %%ax; int $0x21"
                :
                : "ri"(static_cast<uint16_t>(kTerminate << 8 | exit_code)));
   __builtin_unreachable();
 }
+#pragma GCC diagnostic pop
 
 }  // namespace platform

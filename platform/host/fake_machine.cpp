@@ -3,10 +3,14 @@
 
 #include <algorithm>
 
+#include "platform/bios_data_area.h"
+
 namespace platform {
 namespace {
 
-FakeMachine* the_machine = new FakeMachine;
+constexpr uint16_t kColourCrtc = 0x3D4;
+constexpr uint16_t kMonochromeCrtc = 0x3B4;
+constexpr size_t kPageRounding = 0x800;  // BIOSes give text pages of 2 KiB or 4 KiB
 
 DriveScript Floppy(uint16_t cx) {
   DriveScript drive;
@@ -36,10 +40,10 @@ DriveScript NoDrive() {
 }
 
 FakeMachine::FakeMachine() {
-  SetWord(0x00, 0x03F8);
-  SetWord(0x02, 0x02F8);
-  bda[0x10] = 0x27;
-  bda[0x11] = 0xD4;  // two serial ports, as DOSBox starts with COM1 and COM2
+  SetWord(kBdaComTable, 0x03F8);
+  SetWord(kBdaComTable + 2, 0x02F8);
+  bda[kBdaEquipmentWord] = 0x27;
+  bda[kBdaEquipmentByte] = 0xD4;  // two serial ports, as DOSBox starts with COM1 and COM2
   SetTextMode(3, 80, 25);
   SetCommandTail("");
 }
@@ -53,13 +57,18 @@ void FakeMachine::SetCommandTail(const std::string& text) {
 }
 
 void FakeMachine::SetTextMode(uint8_t mode, uint8_t columns, uint8_t rows) {
-  bda[0x49] = mode;
-  SetWord(0x4A, columns);
-  bda[0x84] = static_cast<uint8_t>(rows - 1);
-  bda[0x50] = bda[0x51] = 0;
+  size_t page_bytes = size_t{columns} * rows * 2;
+  bda[kBdaVideoMode] = mode;
+  SetWord(kBdaColumns, columns);
+  SetWord(kBdaPageSize,
+          static_cast<uint16_t>((page_bytes + kPageRounding - 1) & ~(kPageRounding - 1)));
+  SetWord(kBdaCrtcBase,
+          TextSegment(mode) == kMonochromeTextSegment ? kMonochromeCrtc : kColourCrtc);
+  bda[kBdaLastRow] = static_cast<uint8_t>(rows - 1);
+  bda[kBdaCursorColumn] = bda[kBdaCursorRow] = 0;
   cursor_row = cursor_column = 0;
   size_t base = (VideoSegment() - kVideoBase) * 16u;
-  for (size_t i = 0; i < size_t{columns} * rows * 2 && base + i < video.size(); i += 2) {
+  for (size_t i = 0; i < page_bytes && base + i < video.size(); i += 2) {
     video[base + i] = ' ';
     video[base + i + 1] = 0x07;
   }
@@ -75,19 +84,19 @@ void FakeMachine::SetWord(uint16_t bda_offset, uint16_t value) {
 }
 
 uint16_t FakeMachine::VideoSegment() const {
-  return (bda[0x49] & 0x7F) == 7 ? 0xB000 : 0xB800;
+  return TextSegment(bda[kBdaVideoMode]);
 }
 
 uint16_t FakeMachine::Cell(int row, int column) const {
-  size_t at = (VideoSegment() - kVideoBase) * 16u + (size_t(row) * Word(0x4A) + column) * 2;
+  size_t at = (VideoSegment() - kVideoBase) * 16u + (size_t(row) * Word(kBdaColumns) + column) * 2;
   if (at + 1 >= video.size()) return 0xFFFF;
   return static_cast<uint16_t>(video[at] | video[at + 1] << 8);
 }
 
 std::string FakeMachine::ScreenText() const {
   std::string text;
-  int rows = bda[0x84] + 1;
-  int columns = Word(0x4A);
+  int rows = bda[kBdaLastRow] + 1;
+  int columns = Word(kBdaColumns);
   for (int row = 0; row < rows; ++row) {
     std::string line;
     for (int column = 0; column < columns; ++column) line += char(Cell(row, column) & 0xFF);
@@ -100,12 +109,12 @@ std::string FakeMachine::ScreenText() const {
 }
 
 FakeMachine& TheMachine() {
-  return *the_machine;
+  static FakeMachine machine;
+  return machine;
 }
 
 void ResetMachine() {
-  delete the_machine;
-  the_machine = new FakeMachine;
+  TheMachine() = FakeMachine();
 }
 
 int RunProgram(void (*entry)()) {

@@ -12,7 +12,6 @@
 
 namespace platform {
 
-constexpr uint16_t kBdaSegment = 0x0040;
 constexpr uint16_t kVideoBase = 0xB000;  // the fake models B000:0000 to BFFF:000F
 
 // How standard input behaves, as DOS (and DOSBox) show it.
@@ -48,6 +47,12 @@ struct DiskCall {
   bool operator==(const DiskCall&) const = default;
 };
 
+// A code address and its offset from the start of the image that holds it.
+struct CodePlace {
+  const void* address;
+  uint16_t offset;
+};
+
 struct FakeMachine {
   FakeMachine();  // a PC in 80 x 25 colour text mode with COM1 and COM2
 
@@ -59,7 +64,7 @@ struct FakeMachine {
   std::vector<uint16_t> bda_writes;
   // B000:0000 to BFFF:000F: mode 7 text at offset 0, colour text at 8000h.
   std::vector<uint8_t> video = std::vector<uint8_t>(0x10000);
-  // The hardware cursor (also mirrored in BDA 50h/51h by SetCursor).
+  // The hardware cursor (also mirrored in the data area by SetCursor).
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
   int video_mode_sets = 0;  // calls of SetVideoMode
@@ -87,11 +92,15 @@ struct FakeMachine {
   int break_handler_restores = 0;
 
   int exit_code = -1;  // set by Terminate
+  // Every code address CodeOffset was asked about, with the offset it gave.
+  std::vector<CodePlace> code_places;
   // Accesses the fake does not model (a stray address, a missing '$', ...).
   std::vector<std::string> faults;
 
   // --- set-up helpers ---
   void SetCommandTail(const std::string& text);  // cut to 127 characters
+  // The data area's video fields as a BIOS sets them for a text mode, the
+  // cursor at the top left and the screen blank.
   void SetTextMode(uint8_t mode, uint8_t columns, uint8_t rows);
   uint16_t Word(uint16_t bda_offset) const;
   void SetWord(uint16_t bda_offset, uint16_t value);
@@ -104,9 +113,10 @@ struct FakeMachine {
   std::string ScreenText() const;
 };
 
-// The machine the host platform works on. Tests reset it before each case.
+// The machine the host platform works on: one object for the whole run, so
+// that a reference to it stays valid. Tests reset it before each case.
 FakeMachine& TheMachine();
-void ResetMachine();
+void ResetMachine();  // a fresh default machine in the same object
 
 // Thrown by Terminate so that nothing after the exit runs; caught by RunProgram.
 struct ProgramExit {

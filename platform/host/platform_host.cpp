@@ -1,6 +1,8 @@
 // The platform operations on the in-memory PC of fake_machine.h.
+#include <dlfcn.h>
 #include <stdio.h>
 
+#include "platform/bios_data_area.h"
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
 
@@ -11,11 +13,13 @@ namespace {
 uint8_t* FarByte(uint16_t segment, uint16_t offset, bool* is_video) {
   FakeMachine& m = TheMachine();
   uint32_t linear = uint32_t{segment} * 16 + offset;
+  uint32_t bda_start = uint32_t{kBiosDataSegment} * 16;
+  uint32_t video_start = uint32_t{kVideoBase} * 16;
   *is_video = false;
-  if (linear >= 0x400 && linear < 0x500) return &m.bda[linear - 0x400];
-  if (linear >= 0xB0000 && linear < 0xC0000) {
+  if (linear >= bda_start && linear < bda_start + m.bda.size()) return &m.bda[linear - bda_start];
+  if (linear >= video_start && linear < video_start + m.video.size()) {
     *is_video = true;
-    return &m.video[linear - 0xB0000];
+    return &m.video[linear - video_start];
   }
   char where[32];
   snprintf(where, sizeof where, "far access %04X:%04X", segment, offset);
@@ -65,9 +69,10 @@ const uint8_t* CommandTail() {
   return TheMachine().command_tail.data();
 }
 
+// A C++ string's buffer ends at its NUL: DOS would read on beyond it.
 void DisplayString(const char* text) {
   FakeMachine& m = TheMachine();
-  for (size_t i = 0; i < 0x10000; ++i) {
+  for (size_t i = 0; text[i] != '\0'; ++i) {
     if (text[i] == '$') {
       m.standard_output.append(text, i);
       return;
@@ -121,8 +126,8 @@ void SetCursor(uint8_t row, uint8_t column) {
   FakeMachine& m = TheMachine();
   m.cursor_row = row;
   m.cursor_column = column;
-  m.bda[0x50] = column;
-  m.bda[0x51] = row;
+  m.bda[kBdaCursorColumn] = column;
+  m.bda[kBdaCursorRow] = row;
 }
 
 bool KeyAvailable() {
@@ -173,8 +178,15 @@ void* Allocate(uint16_t size) {
   return m.heap_blocks.emplace_back(size).data();
 }
 
-uint16_t CodeOffset(const void*) {
-  return 0;
+// The offset from the start of the image that holds the code (the test
+// program), cut to 16 bits: the same place gives the same offset in every run.
+uint16_t CodeOffset(const void* code_address) {
+  Dl_info info{};
+  uintptr_t base =
+      dladdr(code_address, &info) != 0 ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0;
+  auto offset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(code_address) - base);
+  TheMachine().code_places.push_back({code_address, offset});
+  return offset;
 }
 
 }  // namespace platform

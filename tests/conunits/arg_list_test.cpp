@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/code_place.h"
 #include "tests/conunits/text_helpers.h"
 #include "tests/machine_test.h"
 
 namespace {
 
+using testing::AnyOf;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 // Every item, from FirstArg to the first empty text.
 std::vector<std::string> Items() {
@@ -38,6 +41,7 @@ TEST_P(SplitTest, GivesTheItemsInOrder) {
   machine().SetCommandTail(GetParam().tail);
   BuildArgList();
   EXPECT_EQ(Items(), GetParam().items);
+  EXPECT_EQ(arg_list.head == nullptr, GetParam().items.empty());
   // One allocation per item.
   EXPECT_EQ(machine().heap_blocks.size(), GetParam().items.size());
   for (const auto& block : machine().heap_blocks) EXPECT_EQ(block.size(), sizeof(ArgItem));
@@ -88,11 +92,31 @@ TEST_F(ArgListTest, ParametersAreRunsAboveBlank) {
   EXPECT_EQ(Str(ParamStr(3).Ref()), "");
 }
 
-TEST_F(ArgListTest, SplitParamCutsA255CharacterParameter) {
+struct SplitParamCase {
+  const char* name;
+  std::string param;
+  std::vector<std::string> items;
+};
+
+class SplitParamTest : public MachineTest, public testing::WithParamInterface<SplitParamCase> {};
+
+// Straight to SplitParam: texts that the command tail cannot give.
+TEST_P(SplitParamTest, AppendsThePieces) {
   BuildArgList();
-  SplitParam(Bounded(std::string(200, 'A') + "/" + std::string(53, 'B') + "/").Ref());
-  EXPECT_THAT(Items(), ElementsAre(std::string(79, 'A'), "/" + std::string(53, 'B'), "/"));
+  SplitParam(Bounded(GetParam().param).Ref());
+  EXPECT_EQ(Items(), GetParam().items);
+  EXPECT_EQ(machine().heap_blocks.size(), GetParam().items.size());
 }
+
+const SplitParamCase kSplitParamCases[] = {
+    {"Cuts255Characters",
+     std::string(200, 'A') + "/" + std::string(53, 'B') + "/",
+     {std::string(79, 'A'), "/" + std::string(53, 'B'), "/"}},
+    {"EmptyTextGivesNoItem", "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitParamTest, testing::ValuesIn(kSplitParamCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArgListTest, AppendArgStoresTheFirst79Characters) {
   BuildArgList();
@@ -101,40 +125,38 @@ TEST_F(ArgListTest, AppendArgStoresTheFirst79Characters) {
   EXPECT_THAT(Items(), ElementsAre(std::string(79, 'a'), "next"));
 }
 
-TEST_F(ArgListTest, NextArgBeforeFirstArgGivesTheFirstItem) {
-  machine().SetCommandTail(" A B C");
+struct ReadCase {
+  const char* name;
+  std::string tail;
+  std::string calls;  // F for FirstArg, N for NextArg, in order
+  std::vector<std::string> results;
+};
+
+class ReadTest : public MachineTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadTest, GivesTheItemsThenEmptyTexts) {
+  const ReadCase& c = GetParam();
+  machine().SetCommandTail(c.tail);
   BuildArgList();
-  EXPECT_EQ(Str(NextArg()), "A");
-  EXPECT_EQ(Str(NextArg()), "B");
+  // Right after start-up the cursor is on the first item, or none.
+  EXPECT_EQ(arg_list.cursor, arg_list.head);
+  std::vector<std::string> results;
+  for (char call : c.calls) results.push_back(Str(call == 'F' ? FirstArg() : NextArg()));
+  EXPECT_EQ(results, c.results);
 }
 
-TEST_F(ArgListTest, ReadingPastTheEndKeepsGivingEmptyTexts) {
-  machine().SetCommandTail(" A B C");
-  BuildArgList();
-  std::vector<std::string> read;
-  for (int i = 0; i < 5; ++i) read.push_back(Str(NextArg()));
-  read.push_back(Str(FirstArg()));
-  read.push_back(Str(NextArg()));
-  read.push_back(Str(FirstArg()));
-  EXPECT_THAT(read, ElementsAre("A", "B", "C", "", "", "A", "B", "A"));
-}
+const ReadCase kReadCases[] = {
+    {"NextArgBeforeFirstArgGivesTheFirstItem", " A B C", "NN", {"A", "B"}},
+    {"ReadingPastTheEndKeepsGivingEmptyTexts",
+     " A B C",
+     "NNNNNFNF",
+     {"A", "B", "C", "", "", "A", "B", "A"}},
+    {"SingleItem", " COM3", "FNN", {"COM3", "", ""}},
+    {"EmptyListGivesEmptyTexts", "", "FNF", {"", "", ""}},
+};
 
-TEST_F(ArgListTest, SingleItem) {
-  machine().SetCommandTail(" COM3");
-  BuildArgList();
-  EXPECT_EQ(Str(FirstArg()), "COM3");
-  EXPECT_EQ(Str(NextArg()), "");
-  EXPECT_EQ(Str(NextArg()), "");
-}
-
-TEST_F(ArgListTest, EmptyListGivesEmptyTexts) {
-  BuildArgList();
-  EXPECT_EQ(Str(FirstArg()), "");
-  EXPECT_EQ(Str(NextArg()), "");
-  EXPECT_EQ(Str(FirstArg()), "");
-  EXPECT_EQ(arg_list.head, nullptr);
-  EXPECT_EQ(arg_list.cursor, nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(Calls, ReadTest, testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArgListTest, FullHeapEndsWithFatalError203) {
   machine().SetCommandTail(" A B/C D");
@@ -144,7 +166,12 @@ TEST_F(ArgListTest, FullHeapEndsWithFatalError203) {
     platform::Terminate(0);
   });
   EXPECT_EQ(code, 203);
-  EXPECT_EQ(machine().standard_output, "Runtime error 203 at 0000:0000.\r\n");
+  ASSERT_EQ(machine().code_places.size(), 1u);
+  const platform::CodePlace& place = machine().code_places[0];
+  // AppendArg's call, wherever the compiler put AppendArg's code.
+  EXPECT_THAT(FunctionOfCall(place.address),
+              AnyOf(HasSubstr("AppendArg"), HasSubstr("SplitParam"), HasSubstr("BuildArgList")));
+  EXPECT_EQ(machine().standard_output, HeapOverflowReport(place));
   EXPECT_EQ(machine().heap_blocks.size(), 2u);
 }
 

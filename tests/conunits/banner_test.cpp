@@ -5,9 +5,10 @@
 
 #include <string>
 
-#include "conunits/console.h"
+#include "conunits/screen_writer.h"
 #include "tests/conunits/screen_test.h"
 #include "tests/conunits/text_helpers.h"
+#include "tests/transcript.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class BannerTest : public ScreenTest, public testing::WithParamInterface<BannerC
 
 TEST_P(BannerTest, WritesSixLines) {
   const BannerCase& c = GetParam();
-  StartConsole();
+  StartScreenWriter();
   ShowBanner(Bounded(c.program).Ref(), Bounded(c.description).Ref(), Bounded(c.version).Ref(),
              Bounded(c.date).Ref(), Bounded(c.first_year).Ref());
   EXPECT_EQ(Transcript(), c.transcript);
@@ -34,11 +35,7 @@ const std::string k255 = std::string(150, 'd') + std::string(105, 'D');
 
 const BannerCase kBannerCases[] = {
     {"Uartset", "UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989",
-     R"(
-UARTSET - Add COMM Port Address to Low Memory Version 1.20, 07/27/91
-Copyright (C) 1989-91 dosmaint
-Bug reports and comments: the dosmaint project
-)"},
+     ScreenTranscript("uartset/banner.txt")},
     {"AllEmpty", "", "", "", "", "",
      R"(
  -  Version , 

@@ -27,25 +27,6 @@ inline void Require(bool holds, const char* what, const std::string& detail = ""
   if (!holds) Fail(what, detail);
 }
 
-// Reads a fuzz input from the front; past its end every byte is 0, so any
-// input, even an empty one, is a whole scenario.
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-  std::string Bytes(size_t count) {
-    std::string bytes;
-    while (count-- > 0 && at_ < size_) bytes += char(data_[at_++]);
-    return bytes;
-  }
-  std::string Rest() { return Bytes(size_ - at_); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
-
 // Poisons the tail area behind the text, closing CR included: a program may
 // read the length byte and the text, nothing else. Call PoisonTail after the
 // tail is set up and UnpoisonTail before the machine is reset.

@@ -1,8 +1,11 @@
 // libFuzzer target: HEADSWP from any command tail through the whole run, with
 // a scripted disk service and standard input.
 //
-// Input: drive kind, CX of a successful AH=08h (2 bytes), standard-input
-// kind, data segment (2 bytes), key count and keys, then the command tail.
+// Input, as FuzzedDataProvider takes it: from the end, the drive kind, CX of
+// a successful AH=08h (2 bytes, high first), the standard-input kind, the
+// data segment (2 bytes, high first) and the key count; from the front, the
+// keys, then the command tail.
+#include <fuzzer/FuzzedDataProvider.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -14,6 +17,7 @@
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/transcript.h"
 
 namespace {
 
@@ -26,7 +30,7 @@ constexpr uint8_t kReadSectors = 0x02;
 constexpr size_t kMaxKeys = 31;
 constexpr size_t kMaxReads = 512;  // 256 passes of two reads
 constexpr uint32_t kDmaPage = 0x10000;
-constexpr char kDoneEnding[] = "\r\n\nDone\r\n\n";
+const std::string kDoneEnding = ReadTranscript("headswp/done.txt");
 constexpr char kBell = 0x07;
 
 struct Scenario {
@@ -47,8 +51,10 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+constexpr uint8_t kDriveKinds = 8;
+
 platform::DriveScript Drive(uint8_t kind, uint16_t cx) {
-  switch (kind % 8) {
+  switch (kind) {
     case 1:
       return platform::Floppy360K();
     case 2:
@@ -60,27 +66,28 @@ platform::DriveScript Drive(uint8_t kind, uint16_t cx) {
     case 5:  // a fixed or RAM disk: success with CX=0
     case 6: {
       platform::DriveScript drive = platform::Floppy360K();
-      drive.params_cx = kind % 8 == 5 ? 0 : cx;
+      drive.params_cx = kind == 5 ? 0 : cx;
       return drive;
     }
   }
   return platform::NoDrive();
 }
 
+// Past the input's end every number is 0, so any input, even an empty one,
+// is a whole scenario.
 Scenario ReadScenario(const uint8_t* data, size_t size) {
-  fuzz::Reader in(data, size);
+  FuzzedDataProvider in(data, size);
   Scenario s;
-  uint8_t kind = in.Byte();
-  uint16_t cx = in.Byte();
-  cx |= uint16_t{in.Byte()} << 8;
+  uint8_t kind = in.ConsumeIntegralInRange<uint8_t>(0, kDriveKinds - 1);
+  uint16_t cx = in.ConsumeIntegral<uint16_t>();
   s.drive = Drive(kind, cx);
-  s.stdin_kind = static_cast<platform::StdinKind>(in.Byte() % 3);
-  s.data_segment = uint16_t{in.Byte()} << 8;
-  s.data_segment |= in.Byte();
-  s.keys = in.Bytes(in.Byte() % (kMaxKeys + 1));
+  s.stdin_kind = in.PickValueInArray(
+      {platform::StdinKind::kConsole, platform::StdinKind::kFile, platform::StdinKind::kNul});
+  s.data_segment = in.ConsumeIntegral<uint16_t>();
+  s.keys = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(0, kMaxKeys));
   // A console that never sends Return would wait for ever: script its end.
   if (s.stdin_kind == platform::StdinKind::kConsole) s.keys += "\r\r";
-  s.tail = in.Rest();
+  s.tail = in.ConsumeRemainingBytesAsString();
   return s;
 }
 

@@ -1,19 +1,33 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz targets from the documented examples."""
+"""Writes the seed corpora of the fuzz targets from the documented examples.
+
+The targets read their input with FuzzedDataProvider: texts from the front,
+numbers from the end, the first number last. A number of two bytes is taken
+high byte first, that is the high byte nearer the end."""
 import hashlib
 import pathlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 
-# HEADSWP: drive kind (0 none, 1 360K, 2 720K, 3 1.2M, 4 1.44M, 5 fixed disk,
-# 6 CX below), CX, stdin kind (0 console, 1 file, 2 NUL), data segment, keys.
+
+def from_end(*numbers):
+    """The bytes behind the texts that give `numbers` (value, width in bytes),
+    in the order the target takes them."""
+    trailer = b""
+    for value, width in numbers:
+        # Taken from the end: the first byte taken is the last one here.
+        trailer = value.to_bytes(width, "little") + trailer
+    return trailer
+
+# HEADSWP: from the end, drive kind (0 none, 1 360K, 2 720K, 3 1.2M, 4 1.44M,
+# 5 fixed disk, 6 CX below), CX, stdin kind (0 console, 1 file, 2 NUL), data
+# segment and key count; from the front, the keys and the tail.
 NO_DRIVE, K360, K720, K1200, K1440, FIXED, CUSTOM = range(7)
 CONSOLE, FILE, NUL = range(3)
 
 
 def headswp(tail, drive=K360, cx=0, stdin=CONSOLE, segment=0x1000, keys=b""):
-    return (bytes([drive, cx & 0xFF, cx >> 8, stdin, segment >> 8, segment & 0xFF, len(keys)])
-            + keys + tail)
+    return keys + tail + from_end((drive, 1), (cx, 2), (stdin, 1), (segment, 2), (len(keys), 1))
 
 
 HEADSWP = [
@@ -34,8 +48,8 @@ HEADSWP = [
     headswp(b" " * 125 + b"/N"), headswp(b"A:/P" + b"1" * 123),
 ]
 
-# UARTSET: the BIOS data area from 00h to 11h, heap size / 4 (2 bytes), break
-# after cells / 4 (0: never), then the command tail.
+# UARTSET: from the end, heap size / 4 (2 bytes), break after cells / 4 (0:
+# never) and the BIOS data area from 00h to 11h; from the front, the tail.
 DOSBOX = bytes([0xF8, 0x03, 0xF8, 0x02, 0, 0, 0, 0]) + bytes(8) + bytes([0x27, 0xD4])
 
 
@@ -45,7 +59,7 @@ def bda(table=(0x3F8, 0x2F8, 0, 0), equipment=0xD4):
 
 
 def uartset(tail, area=DOSBOX, heap=0x400, brk=0):
-    return area + bytes([heap & 0xFF, heap >> 8, brk]) + tail
+    return tail + from_end((heap, 2), (brk, 1), *((cell, 1) for cell in area))
 
 
 NONE = bda((0, 0, 0, 0), 0x00)

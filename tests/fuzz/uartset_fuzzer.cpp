@@ -1,29 +1,29 @@
 // libFuzzer target: UARTSET from any command tail and BIOS data area through
 // the argument list, the port and address choice and the install rules.
 //
-// Input: the data area's bytes 00h to 11h, the heap size in 4-byte units
-// (2 bytes, low first), the break point in 4-cell units (0: never), then the
-// command tail.
+// Input, as FuzzedDataProvider takes it: from the end, the heap size in
+// 4-byte units (2 bytes, high first), the break point in 4-cell units (0:
+// never) and the data area's bytes 00h to 11h; from the front, the command
+// tail.
+#include <fuzzer/FuzzedDataProvider.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include <array>
 #include <string>
 
+#include "platform/bios_data_area.h"
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
+#include "tests/code_place.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-constexpr size_t kSerialCells = 0x12;  // 40:00 to 40:11
-constexpr uint16_t kComTableEnd = 0x08;
-constexpr uint16_t kEquipmentByte = 0x11;
+constexpr size_t kSerialCells = kBdaEquipmentByte + 1;  // 40:00 to 40:11
+constexpr uint16_t kComTableEnd = kBdaComTable + 8;
 constexpr uint8_t kNeverChanged = 0xF1;  // bit 0 and bits 4-7
-// The cursor of page 0, which the BIOS keeps in step with the screen writer.
-constexpr uint16_t kCursorColumn = 0x50, kCursorRow = 0x51;
 constexpr uint16_t kKeysWaiting = 3;
-constexpr char kRuntimeError203[] = "Runtime error 203 at ";
 
 struct Scenario {
   std::array<uint8_t, kSerialCells> cells;
@@ -38,19 +38,21 @@ struct Outcome {
   std::vector<uint16_t> bda_writes;
   std::string screen;
   std::string output;
+  std::string report;  // the fatal-error report of the place the run gave, if any
 
   bool operator==(const Outcome&) const = default;
 };
 
+// Past the input's end every number is 0, so any input, even an empty one,
+// is a whole scenario.
 Scenario ReadScenario(const uint8_t* data, size_t size) {
-  fuzz::Reader in(data, size);
+  FuzzedDataProvider in(data, size);
   Scenario s;
-  for (uint8_t& cell : s.cells) cell = in.Byte();
-  s.heap_free = in.Byte();
-  s.heap_free = (s.heap_free | uint32_t{in.Byte()} << 8) * 4;
-  uint8_t break_point = in.Byte();
+  s.heap_free = uint32_t{in.ConsumeIntegral<uint16_t>()} * 4;
+  uint8_t break_point = in.ConsumeIntegral<uint8_t>();
   s.break_after_cells = break_point == 0 ? -1 : long{break_point} * 4;
-  s.tail = in.Rest();
+  for (uint8_t& cell : s.cells) cell = in.ConsumeIntegral<uint8_t>();
+  s.tail = in.ConsumeRemainingBytesAsString();
   return s;
 }
 
@@ -74,10 +76,14 @@ Outcome Run(const Scenario& s, const std::string& tail, bool junk_behind_tail) {
   fuzz::Require(!m.break_handlers_installed, "break handlers not given back");
   if (exit_code == 255) fuzz::Require(m.keyboard.empty(), "break left keys in the buffer");
   for (size_t i = kSerialCells; i < before.size(); ++i) {
-    fuzz::Require(i == kCursorColumn || i == kCursorRow || m.bda[i] == before[i],
+    // The cursor of page 0 follows the screen writer.
+    fuzz::Require(i == kBdaCursorColumn || i == kBdaCursorRow || m.bda[i] == before[i],
                   "a data-area cell outside the serial entries changed", std::to_string(i));
   }
-  return {exit_code, m.bda, m.bda_writes, m.ScreenText(), m.standard_output};
+  fuzz::Require(m.code_places.size() == (exit_code == 203 ? 1u : 0u),
+                "a code place asked for outside the fatal-error report");
+  std::string report = m.code_places.empty() ? "" : HeapOverflowReport(m.code_places[0]);
+  return {exit_code, m.bda, m.bda_writes, m.ScreenText(), m.standard_output, report};
 }
 
 // The install rules write the equipment byte once and at most one table entry.
@@ -86,13 +92,13 @@ void CheckOutcome(const Scenario& s, const Outcome& o) {
   fuzz::Require(code == 0 || code == 2 || code == 3 || code == 203 || code == 255,
                 "exit code not in the table", std::to_string(code));
   if (code == 203) {
-    fuzz::Require(o.output.starts_with(kRuntimeError203) && o.screen.empty(),
+    fuzz::Require(o.output == o.report && o.screen.empty(),
                   "heap overflow without its report, or after output");
   }
   int equipment_writes = 0;
   int entry_written = -1;
   for (uint16_t at : o.bda_writes) {
-    if (at == kEquipmentByte) {
+    if (at == kBdaEquipmentByte) {
       ++equipment_writes;
       continue;
     }
@@ -105,11 +111,12 @@ void CheckOutcome(const Scenario& s, const Outcome& o) {
     fuzz::Require(o.bda_writes.empty(), "data area written on a failed run");
   }
   for (size_t i = 0; i < kSerialCells; ++i) {
-    bool may_change = i == kEquipmentByte || (entry_written >= 0 && i / 2 == size_t(entry_written));
+    bool may_change =
+        i == kBdaEquipmentByte || (entry_written >= 0 && i / 2 == size_t(entry_written));
     fuzz::Require(may_change || o.bda[i] == s.cells[i], "serial cell changed without a write",
                   std::to_string(i));
   }
-  fuzz::Require(((o.bda[kEquipmentByte] ^ s.cells[kEquipmentByte]) & kNeverChanged) == 0,
+  fuzz::Require(((o.bda[kBdaEquipmentByte] ^ s.cells[kBdaEquipmentByte]) & kNeverChanged) == 0,
                 "equipment bit 0 or bits 4-7 changed");
   if (entry_written >= 0) fuzz::Require(equipment_writes == 1, "table entry without the count");
 }

@@ -12,38 +12,29 @@
 #include "headclean/command_line.h"
 #include "platform/platform.h"
 #include "tests/headclean/cleaner_test.h"
+#include "tests/transcript.h"
 
 namespace {
 
 using platform::DiskCall;
 using platform::DriveScript;
 
-// The console texts, written out independently of the program's own.
-const std::string kBanner =
-    "\r\nHEADSWP - Floppy Drive Head Cleaner  Version 1.40, 05/16/91\r\n"
-    "Copyright (C) 1991 dosmaint\r\n"
-    "Bug reports and comments: the dosmaint project\r\n\r\n";
-const std::string kUsage =
-    "USAGE: drive: [/Tnn] [/Pnn]\r\n\n"
-    "  Where drive: refers to valid floppy drive (A:, B:, etc).\r\n"
-    "        /Tnn specifies the number of tracks, e.g. /T40\r\n"
-    "        /Pnn specifies the number of passes, e.g. /P10\r\n\n"
-    "  Example: CLEAN A: /T40 /P10\r\n\a";
-const std::string kInvalid = "\r\nInvalid command line option\r\n\a";
-const std::string kDetected = "Drive type automatically detected\r\n";
-const std::string kFixedDisk = "Specified drive is a fixed disk or a RAM disk\r\n\a";
-const std::string kNoTrackCount =
-    "Unable to detect drive type, you must specifify the number of tracks\r\n\a";
-const std::string k40Track = "\r\nCleaning 40 track drive. . .\r\n";
-const std::string k80Track = "\r\nCleaning 80 track drive. . .\r\n";
-const std::string kInsert =
-    "\r\nPut cleaning solution on cleaning diskette and put it in disk drive\r\n";
-const std::string kPrompt = "\r\n\nPress <RETURN> to continue \a";
-const std::string kRemove = "\r\n\nRemove cleaning diskette from the drive \r\n";
-const std::string kDone = "\r\n\nDone\r\n\n";
+// The console texts, from the transcripts the DOS tests check too.
+const std::string kBanner = ReadTranscript("headswp/banner.txt");
+const std::string kUsage = ReadTranscript("headswp/usage.txt");
+const std::string kInvalid = ReadTranscript("headswp/invalid.txt");
+const std::string kDetected = ReadTranscript("headswp/detected.txt");
+const std::string kFixedDisk = ReadTranscript("headswp/fixed_disk.txt");
+const std::string kNoTrackCount = ReadTranscript("headswp/no_track_count.txt");
+const std::string k40Track = ReadTranscript("headswp/tracks_40.txt");
+const std::string k80Track = ReadTranscript("headswp/tracks_80.txt");
+const std::string kInsert = ReadTranscript("headswp/insert.txt");
+const std::string kPrompt = ReadTranscript("headswp/prompt.txt");
+const std::string kRemove = ReadTranscript("headswp/remove.txt");
+const std::string kDone = ReadTranscript("headswp/done.txt");
 
 // After the drive announcement, everything a full run writes.
-const std::string kFullRunTail = kInsert + kPrompt + kRemove + kPrompt + kDone;
+const std::string kFullRunTail = ReadTranscript("headswp/full_run_tail.txt");
 
 DriveScript Answering(uint16_t cx) {
   DriveScript drive = platform::Floppy360K();
@@ -55,9 +46,20 @@ DiskCall Parameters(uint8_t drive) {
   return {0x08, 0, 0, drive, 0};
 }
 
+bool Straddles64K(uint32_t linear, uint32_t size) {
+  return linear >> 16 != (linear + size - 1) >> 16;
+}
+
+// Where the reads must land for the machine's DS: the first 1,024 bytes of
+// the reserve, unless they cross a 64 KiB boundary; then the next 1,024.
+const uint8_t* ExpectedBuffer() {
+  bool first_straddles = Straddles64K(platform::LinearAddress(headclean::SectorReserve), 1024);
+  return headclean::SectorReserve + (first_straddles ? 1024 : 0);
+}
+
 DiskCall Read(uint8_t drive, uint8_t cylinder) {
   return {0x02, 1, static_cast<uint16_t>(cylinder << 8 | 1), drive,
-          platform::LinearAddress(headclean::SectorBuffer())};
+          platform::LinearAddress(ExpectedBuffer())};
 }
 
 // Get drive parameters, then two reads a pass.
@@ -230,23 +232,20 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WaitTest, testing::ValuesIn(kWaits), WaitName);
 
 // ---- Where the reads land -----------------------------------------------
 
-bool Straddles64K(uint32_t linear, uint32_t size) {
-  return linear >> 16 != (linear + size - 1) >> 16;
-}
-
 class SectorBufferTest : public CleanerTest {};
 
-TEST_F(SectorBufferTest, NeverStraddles64KWhereverTheProgramLoads) {
-  std::vector<const uint8_t*> places;
+TEST_F(SectorBufferTest, IsTheHalfOfTheReserveWithinOne64KPageWhereverTheProgramLoads) {
+  uint32_t halves[2] = {0, 0};
   for (uint32_t segment = 0; segment <= 0xFFFF; ++segment) {
     machine().data_segment = static_cast<uint16_t>(segment);
     const uint8_t* buffer = headclean::SectorBuffer();
+    ASSERT_EQ(buffer, ExpectedBuffer()) << "DS " << segment;
     ASSERT_FALSE(Straddles64K(platform::LinearAddress(buffer), 1024)) << "DS " << segment;
-    if (std::find(places.begin(), places.end(), buffer) == places.end()) places.push_back(buffer);
+    ++halves[buffer == headclean::SectorReserve ? 0 : 1];
   }
-  // Both halves of the reserve are used, 1,024 bytes apart.
-  ASSERT_EQ(places.size(), 2u);
-  EXPECT_EQ(std::abs(places[1] - places[0]), 1024);
+  // Both halves serve, the second at the few places where the first does not fit.
+  EXPECT_GT(halves[1], 0u);
+  EXPECT_GT(halves[0], halves[1]);
 }
 
 TEST_F(SectorBufferTest, EveryReadOfARunAvoidsTheBoundary) {
@@ -261,7 +260,7 @@ TEST_F(SectorBufferTest, EveryReadOfARunAvoidsTheBoundary) {
     machine().SetCommandTail(" A: /P1");
     ASSERT_EQ(platform::RunProgram(ProgramMain), 0);
     ASSERT_EQ(machine().disk_calls.size(), 3u);
-    for (size_t i = 1; i < 3; ++i) ASSERT_FALSE(Straddles64K(machine().disk_calls[i].buffer, 1024));
+    ASSERT_EQ(machine().disk_calls, Calls(0, 1, 39));
   }
 }
 

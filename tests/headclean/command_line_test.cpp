@@ -7,12 +7,13 @@
 
 #include "platform/platform.h"
 #include "tests/headclean/cleaner_test.h"
+#include "tests/transcript.h"
 
 namespace {
 
 using headclean::CleanerSettings;
 
-constexpr char kInvalidOption[] = "\r\nInvalid command line option\r\n\a";
+const std::string kInvalidOption = ReadTranscript("headswp/invalid.txt");
 
 // Parses the machine's command tail and ends with exit code 0 if it returns.
 void ParseThenExit() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/machine_test.h"
@@ -64,6 +65,40 @@ TEST_F(FakeMachineTest, ScreenTextReadsMonochromeMemoryInMode7) {
   EXPECT_EQ(machine().ScreenText(), "\n A\n");
 }
 
+struct ModeCase {
+  const char* name;
+  uint8_t mode;
+  uint16_t columns, page_size, crtc, segment;
+};
+
+class SetVideoModeTest : public MachineTest, public testing::WithParamInterface<ModeCase> {};
+
+// As a BIOS does: the data area's video fields, the cursor home, the page blank.
+TEST_P(SetVideoModeTest, FillsTheVideoFieldsAndBlanksThePage) {
+  const ModeCase& c = GetParam();
+  platform::FarWrite16(c.segment, 0, 0x1E41);
+  platform::SetCursor(5, 5);
+  platform::SetVideoMode(c.mode);
+  EXPECT_EQ(machine().bda[0x49], c.mode);
+  EXPECT_EQ(machine().Word(0x4A), c.columns);
+  EXPECT_EQ(machine().Word(0x4C), c.page_size);
+  EXPECT_EQ(machine().Word(0x63), c.crtc);
+  EXPECT_EQ(machine().bda[0x84], 24);
+  EXPECT_EQ(machine().Word(0x50), 0);
+  EXPECT_EQ(machine().cursor_row, 0);
+  EXPECT_EQ(platform::FarRead16(c.segment, 0), 0x0720);
+  EXPECT_EQ(machine().video_mode_sets, 1);
+}
+
+const ModeCase kModeCases[] = {
+    {"Mode1", 0x01, 40, 0x0800, 0x3D4, 0xB800},
+    {"Mode3", 0x03, 80, 0x1000, 0x3D4, 0xB800},
+    {"Mode7", 0x07, 80, 0x1000, 0x3B4, 0xB000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, SetVideoModeTest, testing::ValuesIn(kModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FakeMachineTest, SetCursorMirrorsTheDataArea) {
   platform::SetCursor(24, 79);
   EXPECT_EQ(machine().bda[0x50], 79);
@@ -90,6 +125,24 @@ TEST_F(FakeMachineTest, BreakCountsOnlyWhileHandlersAreInstalled) {
 TEST_F(FakeMachineTest, DisplayStringStopsAtTheDollar) {
   platform::DisplayString("Done\r\n$ignored");
   EXPECT_EQ(machine().standard_output, "Done\r\n");
+}
+
+TEST_F(FakeMachineTest, DisplayStringWithoutDollarStopsAtItsBuffersEnd) {
+  const char no_dollar[] = "Done\r\n";
+  platform::DisplayString(no_dollar);
+  EXPECT_EQ(machine().standard_output, "");
+  ASSERT_EQ(machine().faults, std::vector<std::string>{"DisplayString without '$'"});
+  machine().faults.clear();
+}
+
+TEST_F(FakeMachineTest, ResetKeepsReferencesToTheMachine) {
+  platform::FakeMachine& before = TheMachine();
+  before.heap_free = 1;
+  before.standard_output = "x";
+  platform::ResetMachine();
+  ASSERT_EQ(&TheMachine(), &before);
+  EXPECT_EQ(before.heap_free, platform::FakeMachine().heap_free);
+  EXPECT_EQ(before.standard_output, "");
 }
 
 TEST_F(FakeMachineTest, ConsoleInputThatRunsDryIsAHang) {

@@ -1,38 +1,63 @@
 // Whole runs of UARTSET: transcripts, data area and exit codes of each way
 // a run can end.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "conunits/arg_list.h"
+#include "tests/code_place.h"
 #include "tests/portaddr/uartset_test.h"
+#include "tests/transcript.h"
 
 namespace {
 
-const std::string kOldTwoPorts = R"(
-OLD SETTINGS : 
+using testing::AnyOf;
+using testing::HasSubstr;
 
-    COM1 : 03F8
-    COM2 : 02F8
+using Table = std::array<uint16_t, 4>;
+const Table kTwoPorts = {0x03F8, 0x02F8, 0, 0};
 
-)";
+// Rows ended: where a run that does not scroll leaves the cursor.
+int LineEnds(const std::string& transcript) {
+  int count = 0;
+  for (size_t at = transcript.find("\r\n"); at != std::string::npos;
+       at = transcript.find("\r\n", at + 2)) {
+    ++count;
+  }
+  return count;
+}
 
-TEST_F(UartsetTest, AddsCom3) {
-  EXPECT_EQ(Run(" COM3 3E8"), 0);
-  EXPECT_EQ(Transcript(), kBanner + kOldTwoPorts + R"(
-NEW SETTINGS : 
+// ---- Runs that add a port -------------------------------------------------
 
-    COM1 : 03F8
-    COM2 : 02F8
-    COM3 : 03E8
-)");
-  EXPECT_EQ(machine().cursor_row, 19);
+struct AddCase {
+  const char* name;
+  const char* tail;
+  Table table;
+  uint8_t equipment;  // before
+  uint8_t entry;      // written
+  uint16_t address;
+  uint8_t equipment_after;
+  const char* transcript;
+};
+
+class AddTest : public UartsetTest, public testing::WithParamInterface<AddCase> {};
+
+TEST_P(AddTest, WritesTheEntryAndTheCountAndReportsBoth) {
+  const AddCase& c = GetParam();
+  SetComTable(c.table[0], c.table[1], c.table[2], c.table[3]);
+  machine().bda[kEquipment] = c.equipment;
+  EXPECT_EQ(Run(c.tail), 0);
+  std::string transcript = ReadTranscript(c.transcript);
+  EXPECT_EQ(Transcript(), ScreenLines(transcript));
+  EXPECT_EQ(machine().cursor_row, LineEnds(transcript));
   EXPECT_EQ(machine().cursor_column, 0);
   Bda expected = Untouched();
-  expected[0x04] = 0xE8;
-  expected[0x05] = 0x03;
-  expected[kEquipment] = 0xD6;  // three ports
+  expected[2 * c.entry] = uint8_t(c.address);
+  expected[2 * c.entry + 1] = uint8_t(c.address >> 8);
+  expected[kEquipment] = c.equipment_after;
   EXPECT_EQ(machine().bda, expected);
   EXPECT_EQ(Count(kEquipment, machine().bda_reads), 1);
   EXPECT_EQ(Count(kEquipment, machine().bda_writes), 1);
@@ -41,81 +66,92 @@ NEW SETTINGS :
   EXPECT_FALSE(machine().break_handlers_installed);
 }
 
-const std::string kUsage = R"(Usage: UARTSET [PORT] [ADDRESS]
-PORT     - Port to add
-ADDRESS  - Address of Port
+const AddCase kAddCases[] = {
+    {"Com3", " COM3 3E8", kTwoPorts, 0xD4, 2, 0x03E8, 0xD6, "uartset/com3_example.txt"},
+    {"Com4AfterCom3",
+     " COM4 2E8",
+     {0x03F8, 0x02F8, 0x03E8, 0},
+     0xD6,
+     3,
+     0x02E8,
+     0xD8,
+     "uartset/com4_after_com3.txt"},
+};
 
-Example: UARTSE COM3 3E8
+INSTANTIATE_TEST_SUITE_P(Ports, AddTest, testing::ValuesIn(kAddCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Runs that write nothing ------------------------------------------------
 
-CURRENT SETTINGS : 
+struct ReportCase {
+  const char* name;
+  const char* tail;
+  Table table;
+  uint8_t equipment;
+  int exit_code;
+  const char* transcript;
+};
 
-    COM1 : 03F8
-    COM2 : 02F8
-)";
+class ReportTest : public UartsetTest, public testing::WithParamInterface<ReportCase> {};
 
-class UsageTest : public UartsetTest, public testing::WithParamInterface<const char*> {};
-
-TEST_P(UsageTest, ShowsUsageAndCurrentSettings) {
-  EXPECT_EQ(Run(GetParam()), 0);
-  EXPECT_EQ(Transcript(), kBanner + kUsage);
-  EXPECT_EQ(machine().cursor_row, 18);
+TEST_P(ReportTest, ShowsTheReportAndLeavesTheDataArea) {
+  const ReportCase& c = GetParam();
+  SetComTable(c.table[0], c.table[1], c.table[2], c.table[3]);
+  machine().bda[kEquipment] = c.equipment;
+  EXPECT_EQ(Run(c.tail), c.exit_code);
+  std::string transcript = ReadTranscript(c.transcript);
+  EXPECT_EQ(Transcript(), ScreenLines(transcript));
+  EXPECT_EQ(machine().cursor_row, LineEnds(transcript));
+  EXPECT_EQ(machine().cursor_column, 0);
   EXPECT_EQ(machine().bda, Untouched());
   EXPECT_TRUE(machine().bda_writes.empty());
+  EXPECT_EQ(machine().standard_output, "");
   EXPECT_EQ(machine().break_handler_restores, 1);
+  EXPECT_FALSE(machine().break_handlers_installed);
 }
 
-INSTANTIATE_TEST_SUITE_P(MissingParameter, UsageTest,
-                         testing::Values("", " COM3", " /X /Y", " COM3 /X", " -A COM3/B"),
-                         [](const auto& info) { return "Tail" + std::to_string(info.index); });
+constexpr char kUsage[] = "uartset/usage.txt";
+constexpr char kInvalidPort[] = "uartset/invalid_port.txt";
 
-TEST_F(UartsetTest, NoSerialPortsInTheReport) {
-  SetComTable(0, 0, 0, 0);
-  machine().bda[kEquipment] = 0x01;  // bit 0 alone is no port
-  EXPECT_EQ(Run(""), 0);
-  EXPECT_EQ(Transcript(), kBanner + kUsage.substr(0, kUsage.find("    COM1")) +
-                              "     No Serial Ports installed!\n");
-}
+const ReportCase kReportCases[] = {
+    // A parameter missing: the usage text and the current settings, exit 0.
+    {"NoParameters", "", kTwoPorts, 0xD4, 0, kUsage},
+    {"PortOnly", " COM3", kTwoPorts, 0xD4, 0, kUsage},
+    {"OnlySwitches", " /X /Y", kTwoPorts, 0xD4, 0, kUsage},
+    {"SwitchWhereTheAddressGoes", " COM3 /X", kTwoPorts, 0xD4, 0, kUsage},
+    {"DashAndAttachedSwitches", " -A COM3/B", kTwoPorts, 0xD4, 0, kUsage},
+    {"NoSerialPorts", "", {0, 0, 0, 0}, 0x01, 0, "uartset/usage_no_ports.txt"},  // bit 0 alone
+    {"SevenPortsListFour",
+     "",
+     {0x03F8, 0x02F8, 0x03E8, 0x02E8},
+     0x0E,
+     0,
+     "uartset/usage_four_ports.txt"},
+    // An invalid port, exit 2.
+    {"ThreeCharacterPort", " COM 3E8", kTwoPorts, 0xD4, 2, kInvalidPort},
+    {"Com0", " COM0 3E8", kTwoPorts, 0xD4, 2, kInvalidPort},
+    {"Com5", " COM5 3E8", kTwoPorts, 0xD4, 2, kInvalidPort},
+    {"LowerCaseCom9", " com9 1", kTwoPorts, 0xD4, 2, kInvalidPort},
+    {"OneCharacterPort", " A 1", kTwoPorts, 0xD4, 2, kInvalidPort},
+    {"SlashInsidePort", " COM/3 3E8", kTwoPorts, 0xD4, 2, kInvalidPort},
+    // The port before the requested one missing, exit 3: the table decides,
+    // whatever the count says.
+    {"Com3Missing", " COM4 2E8", kTwoPorts, 0xD4, 3, "uartset/com3_missing.txt"},
+    {"Com2EntryZero", " COM3 3E8", {0x03F8, 0, 0, 0}, 0xD4, 3, "uartset/com2_missing.txt"},
+};
 
-TEST_F(UartsetTest, HighCountsListFourPorts) {
-  SetComTable(0x03F8, 0x02F8, 0x03E8, 0x02E8);
-  machine().bda[kEquipment] = 0x0E;  // seven ports
-  EXPECT_EQ(Run(""), 0);
-  EXPECT_EQ(Transcript(), kBanner + kUsage + "    COM3 : 03E8\n    COM4 : 02E8\n");
-}
-
-class InvalidPortTest : public UartsetTest, public testing::WithParamInterface<const char*> {};
-
-TEST_P(InvalidPortTest, EndsWithExitCode2AndWritesNothing) {
-  EXPECT_EQ(Run(GetParam()), 2);
-  EXPECT_EQ(Transcript(),
-            kBanner + kOldTwoPorts + "\n\nInvalid port: only can add COM1, COM2, COM3 or COM4\n");
-  EXPECT_EQ(machine().cursor_row, 16);
-  EXPECT_EQ(machine().bda, Untouched());
-  EXPECT_TRUE(machine().bda_writes.empty());
-  EXPECT_EQ(machine().break_handler_restores, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Ports, InvalidPortTest,
-                         testing::Values(" COM 3E8", " COM0 3E8", " COM5 3E8", " com9 1", " A 1",
-                                         " COM/3 3E8"),
-                         [](const auto& info) { return "Tail" + std::to_string(info.index); });
-
-TEST_F(UartsetTest, PreviousPortMissingEndsWithExitCode3) {
-  SetComTable(0x03F8, 0, 0, 0);
-  EXPECT_EQ(Run(" COM3 3E8"), 3);
-  EXPECT_EQ(Transcript(), kBanner + kOldTwoPorts.substr(0, kOldTwoPorts.find("    COM2")) +
-                              "    COM2 : 0000\n\n\nYou must install COM2 first!\n");
-  EXPECT_EQ(machine().cursor_row, 14);
-  EXPECT_EQ(machine().bda, Untouched());
-  EXPECT_TRUE(machine().bda_writes.empty());
-  EXPECT_EQ(machine().break_handler_restores, 1);
-}
+INSTANTIATE_TEST_SUITE_P(Runs, ReportTest, testing::ValuesIn(kReportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UartsetTest, FullHeapEndsWithTheFatalErrorReport) {
   machine().heap_free = 3 * sizeof(ArgItem);
   EXPECT_EQ(Run(" COM3 3E8 /A/B"), 203);
-  EXPECT_EQ(machine().standard_output, "Runtime error 203 at 0000:0000.\r\n");
+  ASSERT_EQ(machine().code_places.size(), 1u);
+  const platform::CodePlace& place = machine().code_places[0];
+  // AppendArg's call, wherever the compiler put AppendArg's code.
+  EXPECT_THAT(FunctionOfCall(place.address),
+              AnyOf(HasSubstr("AppendArg"), HasSubstr("SplitParam"), HasSubstr("BuildArgList")));
+  EXPECT_EQ(machine().standard_output, HeapOverflowReport(place));
   EXPECT_EQ(Transcript(), "");
   EXPECT_EQ(machine().bda, before_);
   EXPECT_TRUE(machine().bda_writes.empty());
@@ -233,5 +269,16 @@ const BreakCase kBreakCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lines, BreakTest, testing::ValuesIn(kBreakCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pressed before the run: the first line end, the banner's empty line, ends it.
+TEST_F(UartsetTest, BreakBeforeTheRunEndsItAtTheFirstLine) {
+  machine().break_after_cells = 0;
+  machine().keyboard = {0x2E03};
+  EXPECT_EQ(Run(" COM3 3E8"), 255);
+  EXPECT_EQ(Transcript(), ScreenTranscript("uartset/break_at_first_line.txt"));
+  EXPECT_TRUE(machine().keyboard.empty());
+  EXPECT_EQ(machine().bda, Untouched());
+  EXPECT_EQ(machine().standard_output, "");
+}
 
 }  // namespace

@@ -57,12 +57,3 @@ class UartsetTest : public ScreenTest {
 
   Bda before_{};
 };
-
-// What every run shows first.
-inline const std::string kBanner = R"(
-UARTSET - Add COMM Port Address to Low Memory Version 1.20, 07/27/91
-Copyright (C) 1989-91 dosmaint
-Bug reports and comments: the dosmaint project
-
-
-)";

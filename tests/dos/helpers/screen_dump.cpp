@@ -1,27 +1,19 @@
-// SCRDUMP: prints the video mode, the text screen's size, the cursor and
-// every cell (character and attribute, in hexadecimal, one row a line).
+// SCRDUMP [columns]: prints the video mode, the text screen's size, the
+// cursor and every cell (character and attribute, in hexadecimal, one row a
+// line). The rows, and the COLUMNS it prints, are as wide as the data area
+// says, or `columns` (hex) wide when given: the screen can still be read
+// after the data area was given a width the display does not have.
+#include "platform/bios_data_area.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
 
-namespace {
-
-constexpr uint16_t kBdaSegment = 0x40;
-constexpr uint16_t kBdaVideoMode = 0x49;
-constexpr uint16_t kBdaColumns = 0x4A;
-constexpr uint16_t kBdaCursorPage0 = 0x50;  // column, then row
-constexpr uint16_t kBdaLastRow = 0x84;
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColourSegment = 0xB800;
-constexpr uint8_t kMonoMode = 7;
-
-}  // namespace
-
 void ProgramMain() {
-  uint8_t mode = platform::FarRead8(kBdaSegment, kBdaVideoMode);
-  uint16_t columns = platform::FarRead16(kBdaSegment, kBdaColumns);
-  uint16_t rows = platform::FarRead8(kBdaSegment, kBdaLastRow) + 1;
-  uint16_t cursor = platform::FarRead16(kBdaSegment, kBdaCursorPage0);
-  uint16_t segment = (mode & 0x7F) == kMonoMode ? kMonoSegment : kColourSegment;
+  uint8_t mode = platform::FarRead8(kBiosDataSegment, kBdaVideoMode);
+  uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
+  if (const char* word = helpers::NextWord()) columns = helpers::ParseHex(word);
+  uint16_t rows = platform::FarRead8(kBiosDataSegment, kBdaLastRow) + 1;
+  uint16_t cursor = platform::FarRead16(kBiosDataSegment, kBdaCursorColumn);  // row above
+  uint16_t segment = TextSegment(mode);
   helpers::PutText("MODE ");
   helpers::PutHex(mode, 2);
   helpers::PutText(" COLUMNS ");

@@ -1,17 +1,11 @@
-// VIDSET mode [row column [attribute]]: sets a video mode and the cursor;
-// with an attribute, paints the whole text screen blank in it.
+// VIDSET mode [row column [attribute [columns]]]: sets a video mode and the
+// cursor; with an attribute, paints the whole text screen blank in it; with
+// columns, then stores that count in the data area's columns cell (40:4Ah),
+// so that a program can be run on a data area that claims any width. All
+// numbers are hexadecimal.
+#include "platform/bios_data_area.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
-
-namespace {
-
-constexpr uint16_t kBdaSegment = 0x40;
-constexpr uint16_t kBdaVideoMode = 0x49;
-constexpr uint16_t kBdaColumns = 0x4A;
-constexpr uint16_t kBdaLastRow = 0x84;
-constexpr uint8_t kMonoMode = 7;
-
-}  // namespace
 
 void ProgramMain() {
   const char* word = helpers::NextWord();
@@ -23,11 +17,13 @@ void ProgramMain() {
   platform::SetCursor(r, c);
   if ((word = helpers::NextWord())) {
     uint16_t cell = static_cast<uint16_t>(helpers::ParseHex(word) << 8 | ' ');
-    uint8_t mode = platform::FarRead8(kBdaSegment, kBdaVideoMode);
-    uint16_t segment = (mode & 0x7F) == kMonoMode ? 0xB000 : 0xB800;
-    uint16_t cells = platform::FarRead16(kBdaSegment, kBdaColumns) *
-                     (platform::FarRead8(kBdaSegment, kBdaLastRow) + 1);
+    uint16_t segment = TextSegment(platform::FarRead8(kBiosDataSegment, kBdaVideoMode));
+    uint16_t cells = platform::FarRead16(kBiosDataSegment, kBdaColumns) *
+                     (platform::FarRead8(kBiosDataSegment, kBdaLastRow) + 1);
     for (uint16_t i = 0; i < cells; ++i) platform::FarWrite16(segment, i * 2, cell);
+  }
+  if ((word = helpers::NextWord())) {
+    platform::FarWrite16(kBiosDataSegment, kBdaColumns, helpers::ParseHex(word));
   }
   platform::Terminate(0);
 }

@@ -1,0 +1,93 @@
+// The screen writer stores straight into text video memory, so redirecting
+// UARTSET's output captures none of it.
+#include "conunits/screen_writer.h"
+
+#include "platform/bios_data_area.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t kModeMask = 0x7F;
+constexpr uint8_t kMonochromeMode = 7;
+constexpr uint8_t kLastColourTextMode = 3;
+constexpr uint8_t kColourText80x25 = 3;
+constexpr uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
+constexpr uint8_t kDefaultRows = 25;
+constexpr uint16_t kDefaultColumns = 80;
+
+// Offsets into display page 0 of the text segment.
+struct Screen {
+  uint16_t segment;
+  uint16_t row_bytes;  // columns times two
+  uint16_t end;        // just past the bottom row
+  uint16_t line;       // the cursor row's first cell
+  uint16_t at;         // the cursor's cell
+  uint16_t attribute;  // already in the cell's high byte
+};
+
+constinit Screen screen{};
+
+uint8_t BdaByte(uint16_t offset) {
+  return platform::FarRead8(kBiosDataSegment, offset);
+}
+
+// The whole screen moves up one row; the new bottom row is blank.
+void ScrollUp() {
+  for (uint16_t at = 0; at < screen.end; at += 2) {
+    uint16_t below = static_cast<uint16_t>(at + screen.row_bytes);
+    platform::FarWrite16(screen.segment, at,
+                         below < screen.end ? platform::FarRead16(screen.segment, below)
+                                            : static_cast<uint16_t>(screen.attribute | ' '));
+  }
+}
+
+// Down one row in the same column, scrolling on the bottom row.
+void LineFeed() {
+  if (static_cast<uint16_t>(screen.line + screen.row_bytes) < screen.end) {
+    screen.line = static_cast<uint16_t>(screen.line + screen.row_bytes);
+    screen.at = static_cast<uint16_t>(screen.at + screen.row_bytes);
+  } else {
+    ScrollUp();
+  }
+}
+
+void PutChar(uint8_t c) {
+  if (c == '\r') {
+    screen.at = screen.line;
+  } else if (c == '\n') {
+    LineFeed();
+  } else {
+    platform::FarWrite16(screen.segment, screen.at, screen.attribute | c);
+    screen.at = static_cast<uint16_t>(screen.at + 2);
+    if (screen.at - screen.line < screen.row_bytes) return;
+    screen.at = screen.line;
+    LineFeed();
+  }
+}
+
+}  // namespace
+
+void StartScreenWriter() {
+  uint8_t mode = BdaByte(kBdaVideoMode) & kModeMask;
+  if (mode > kLastColourTextMode && mode != kMonochromeMode) {
+    platform::SetVideoMode(kColourText80x25);
+    mode = kColourText80x25;
+  }
+  screen.segment = TextSegment(mode);
+  uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
+  // 0, or 8000h and more, would give rows of no bytes or of a wrapped width.
+  if (static_cast<int16_t>(columns) <= 0) columns = kDefaultColumns;
+  screen.row_bytes = static_cast<uint16_t>(columns * 2);
+  uint8_t rows = static_cast<uint8_t>(BdaByte(kBdaLastRow) + 1);
+  if (rows == 1) rows = kDefaultRows;
+  screen.end = static_cast<uint16_t>(rows * screen.row_bytes);
+  screen.line = static_cast<uint16_t>(BdaByte(kBdaCursorRow) * screen.row_bytes);
+  screen.at = static_cast<uint16_t>(screen.line + BdaByte(kBdaCursorColumn) * 2);
+  screen.attribute = platform::FarRead16(screen.segment, screen.at) & kCellAttributeNoBlink;
+}
+
+void Write(TextRef text) {
+  for (uint8_t n = *text++; n != 0; --n) PutChar(*text++);
+  platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
+                      static_cast<uint8_t>(static_cast<uint16_t>(screen.at - screen.line) / 2));
+}
