@@ -35,6 +35,7 @@ class Case:
     bda_before: tuple = None     # set with BDASET first; None: left as it is
     video: tuple = (3, 0, 0)     # VIDSET mode, row, column before the run
     paint: int = None            # VIDSET attribute painted over the screen
+    columns_cell: int = None     # VIDSET value for 40:4Ah after the mode set
     mode_after: int = None       # video mode after the run; None: video[0]
     direct: bool = False         # started from the batch, exit code by ERRORLEVEL
     runner: str = ""             # RUNPROG's options
@@ -69,6 +70,12 @@ FAULT_CASES = [
          "break_at_first_line", 255, None, bda_before=TWO_PORTS, runner="/B /K"),
     Case("CtrlCEndsWith255", "COM3 3E8", "break_at_first_line", "break_at_first_line", 255,
          None, bda_before=TWO_PORTS, runner="/C"),
+    # A data area that claims no width, or one past any display, is taken
+    # as 80 columns.
+    Case("ZeroColumnsCellTakenAs80", "COM3 3E8", "com3_example", "com3_example", 0,
+         THREE_PORTS, bda_before=TWO_PORTS, columns_cell=0),
+    Case("Columns8000hCellTakenAs80", "COM3 3E8", "com3_example", "com3_example", 0,
+         THREE_PORTS, bda_before=TWO_PORTS, columns_cell=0x8000),
 ]
 
 MONOCHROME_CASES = [
@@ -89,12 +96,17 @@ def BatchLines(index, case):
         table, equipment = case.bda_before
         lines.append("BDASET " + " ".join(f"{w:04X}" for w in table) + f" {equipment:02X}")
     mode, row, column = case.video
-    lines.append(f"VIDSET {mode:X} {row:X} {column:X}" +
-                 (f" {case.paint:X}" if case.paint is not None else ""))
+    vidset = f"VIDSET {mode:X} {row:X} {column:X}"
+    if case.paint is not None or case.columns_cell is not None:
+        vidset += f" {case.paint if case.paint is not None else 0x07:X}"
+    if case.columns_cell is not None:
+        vidset += f" {case.columns_cell:X}"
+    lines.append(vidset)
     lines.append(f"BDADUMP > P{index}.TXT")
     lines += RunLines("UARTSET", case.args, f"O{index}.TXT", direct=case.direct,
                       exit_to=f"E{index}.TXT", runner=case.runner)
-    lines.append(f"SCRDUMP > S{index}.TXT")
+    # SCRDUMP reads 80 columns whatever the data area claims.
+    lines.append(f"SCRDUMP 50 > S{index}.TXT")
     lines.append(f"BDADUMP > A{index}.TXT")
     return lines
 
