@@ -18,7 +18,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 
-const DEADLINE_MS = 50000;  // the whole test; it takes about 10 s
+const DEADLINE_MS = 50000;  // the whole test: about 5 s, 12 s on two busy cores
 const START_MS = 20000;     // page load to the player's command interface
 const STEP_MS = 10000;      // one command on the emulated PC
 
