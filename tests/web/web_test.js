@@ -244,6 +244,14 @@ async function RunTest(args, results) {
     const help = await page.$eval("#try", (e) => (e.offsetHeight > 0 ? e.innerText : ""));
     Expect(results, "the page shows what to type",
            ["UARTSET COM3 3E8", "UARTSET", "HEADSWP A:", "Return"].every((t) => help.includes(t)));
+    const links = await page.$$eval("a[href]", (as) => as.map((a) => a.href));
+    const broken = [];
+    for (const link of links) {
+      const status = await page.evaluate(async (url) => (await fetch(url)).status, link);
+      if (status !== 200 || !link.startsWith(server.origin + "/")) broken.push(`${link} (${status})`);
+    }
+    Expect(results, `the page's links (licences, manuals) lead to its own files` +
+           (broken.length ? `: ${broken.join(", ")}` : ""), links.length >= 4 && broken.length === 0);
     await page.waitForFunction(() => window.dosmaintCi, { timeout: START_MS }).catch(() => {
       throw new Error(`the player gave no command interface in ${START_MS / 1000} s` +
                       (errors.length ? `: ${errors.join("; ")}` : ""));
