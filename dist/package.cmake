@@ -1,11 +1,11 @@
 # cmake -DZIP=zip -DOUT=file.zip -DSTAGE=dir -DPROGRAMS=... -DMANUALS=...
-# -DLSM=file -DROOT=dir -DSOURCE_LIST=file -P package.cmake: lays the
+# -DLSM=file -DLICENSE=file -DROOT=dir -DSOURCE_LIST=file -P package.cmake: lays the
 # package out under STAGE and zips it.
 file(REMOVE_RECURSE ${STAGE})
 file(REMOVE ${OUT})
 file(COPY ${LSM} DESTINATION ${STAGE}/APPINFO)
 file(COPY ${PROGRAMS} DESTINATION ${STAGE}/BIN)
-file(COPY ${MANUALS} DESTINATION ${STAGE}/DOC/DOSMAINT)
+file(COPY ${MANUALS} ${LICENSE} DESTINATION ${STAGE}/DOC/DOSMAINT)
 file(STRINGS ${SOURCE_LIST} sources)
 foreach(source IN LISTS sources)
   if(EXISTS ${ROOT}/${source})

@@ -17,9 +17,10 @@ from dospc.screens import Screen
 
 PROGRAMS = ("UARTSET.COM", "HEADSWP.COM")
 MANUALS = ("UARTSET.TXT", "HEADSWP.TXT")
+LICENSE = "LICENSE.TXT"  # the tree's LICENSE as DOS text
 IMAGES = {"dosmaint-1440k.img": 1474560, "dosmaint-360k.img": 368640}
 PACKAGE_FIXED = ["APPINFO/DOSMAINT.LSM", "BIN/HEADSWP.COM", "BIN/UARTSET.COM",
-                 "DOC/DOSMAINT/HEADSWP.TXT", "DOC/DOSMAINT/UARTSET.TXT"]
+                 "DOC/DOSMAINT/HEADSWP.TXT", "DOC/DOSMAINT/LICENSE.TXT", "DOC/DOSMAINT/UARTSET.TXT"]
 # A line of 80 characters makes the cursor wrap before the CRLF, which TYPE
 # shows as an extra empty line: 79 is the widest that reads right.
 MAX_COLUMNS = 79
@@ -65,7 +66,7 @@ def CheckDosText(name, data):
 def CheckManuals(args):
     errors = []
     text_dir = os.path.join(args.dist, "text")
-    for name in MANUALS + ("DOSMAINT.LSM",):
+    for name in MANUALS + ("DOSMAINT.LSM", LICENSE):
         errors += CheckDosText(name, Read(os.path.join(text_dir, name)))
     for name, quoted in QUOTED.items():
         lines = {line.strip() for line in Read(os.path.join(text_dir, name)).decode().split("\r\n")}
@@ -73,16 +74,24 @@ def CheckManuals(args):
     lsm = Read(os.path.join(text_dir, "DOSMAINT.LSM")).decode()
     if not re.fullmatch(r"Begin3\r\n(?:[A-Z][\w-]*: .*\r\n(?: {16}.*\r\n)*)+End\r\n", lsm):
         errors.append("DOSMAINT.LSM is not an LSM record (Begin3, Field: value lines, End)")
-    for field in ("Title", "Version", "Entered-date", "Description", "Platforms"):
+    for field in ("Title", "Version", "Entered-date", "Description", "Platforms",
+                  "Copying-policy"):
         if not re.search(rf"^{field}: +\S", lsm, re.M):
             errors.append(f"DOSMAINT.LSM has no {field}")
+    license_text = Read(os.path.join(args.root, "LICENSE"))
+    if Read(os.path.join(text_dir, LICENSE)) != license_text.replace(b"\n", b"\r\n"):
+        errors.append(f"{LICENSE} is not the tree's LICENSE with CRLF line ends")
+    # The policy names the licence whose text LICENSE holds ("MIT License").
+    policy = re.search(r"^Copying-policy: +(.*?)\r$", lsm, re.M)
+    if policy and not license_text.startswith(f"{policy.group(1)} License\n".encode()):
+        errors.append(f"Copying-policy {policy.group(1)!r} does not name the licence in LICENSE")
     return errors
 
 
 def Expected(args):
     """{DOS name: bytes} that the images and the package must hold."""
     files = {name: Read(os.path.join(args.dos, name)) for name in PROGRAMS}
-    files.update({name: Read(os.path.join(args.dist, "text", name)) for name in MANUALS})
+    files.update({name: Read(os.path.join(args.dist, "text", name)) for name in MANUALS + (LICENSE,)})
     return files
 
 

@@ -9,6 +9,10 @@ import io
 import os
 import re
 import sys
+import tempfile
+import threading
+import urllib.error
+import urllib.request
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
@@ -75,6 +79,53 @@ def CheckParse(case):
     if case.parsed is None:
         return [f"parsed as {got}, expected a usage error"]
     return [] if got == case.parsed else [f"parsed as {got}, expected {case.parsed}"]
+
+
+@dataclass
+class WebParseCase:
+    name: str
+    argv: list
+    program: str = None  # with web False; web and program both None: usage error
+    web: bool = None
+
+
+WEB_PARSE_CASES = [
+    WebParseCase("WebWithoutProgram", ["--web"], None, True),
+    WebParseCase("WebWithProgram", ["--web", "UARTSET"]),
+    WebParseCase("NeitherProgramNorWeb", []),
+    WebParseCase("WebAfterProgramGoesToIt", ["HEADSWP", "--web"], "HEADSWP", False),
+]
+
+
+def CheckWebParse(case):
+    try:
+        o = dosrun.ParseCommandLine(case.argv)
+    except dosrun.UsageError as e:
+        return [] if case.web is None else [f"usage error {e}"]
+    got = (o.program, o.web)
+    return [] if got == (case.program, case.web) else [f"parsed as {got}"]
+
+
+def CheckWebServer():
+    """--web's server: the folder's files on 127.0.0.1, a 404 for others."""
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write("<p>page</p>")
+        with dosrun.WebServer(folder) as server:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            host, port = server.server_address[:2]
+            base = f"http://127.0.0.1:{port}/"
+            try:
+                page = urllib.request.urlopen(base, timeout=10).read()
+                try:
+                    urllib.request.urlopen(base + "missing.js", timeout=10)
+                    missing = 200
+                except urllib.error.HTTPError as e:
+                    missing = e.code
+            finally:
+                server.shutdown()
+    got = (host, page, missing)
+    return [] if got == ("127.0.0.1", b"<p>page</p>", 404) else [f"served {got}"]
 
 
 def CheckUsageExit():
@@ -238,6 +289,8 @@ def main():
     args = parser.parse_args()
     results = [(f"CommandLine.{c.name}", CheckParse(c)) for c in PARSE_CASES]
     results.append(("CommandLine.UsageErrorExitsWithTwo", CheckUsageExit()))
+    results += [(f"CommandLine.{c.name}", CheckWebParse(c)) for c in WEB_PARSE_CASES]
+    results.append(("Web.ServesTheFolderOnLoopback", CheckWebServer()))
     results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]
     with ThreadPoolExecutor(len(RUN_CASES)) as pool:
         runs = pool.map(lambda c: (f"Run.{c.name}", CheckRun(c, args.dos, args.helpers)),

@@ -1,0 +1,19 @@
+// Starts the emulated PC: the player js-dos with its DOSBox-X back end, all
+// served from this folder (nothing is fetched from elsewhere).
+Dos(document.getElementById("pc"), {
+  url: "dosmaint.jsdos",
+  pathPrefix: "js-dos/emulators/",
+  backend: "dosboxX",
+  backendLocked: true,
+  autoStart: true,
+  // The bare PC screen, without the player's side bar (its cloud and
+  // network features need servers elsewhere).
+  kiosk: true,
+  // A text screen needs no WebGL, and the 2-D canvas works without a GPU.
+  renderBackend: "canvas",
+  onEvent: (event, ci) => {
+    // The command interface (screen, files, keys), for scripts that drive
+    // the page, such as its test.
+    if (event === "ci-ready") window.dosmaintCi = ci;
+  },
+});

@@ -1,0 +1,92 @@
+// SCRSAVE FILE: writes the text screen to FILE: a line
+// "ROWS rrr COLUMNS ccc CURSOR rrr ccc" (decimal, three digits each), then every
+// row's characters, CR LF after each. It leaves the screen as it is, so the
+// browser test can compare the page's picture with the text.
+//
+// It writes and closes the file itself, in one write: DOSBox-X can crash
+// when a program ends with a written file still open (as redirected output
+// is), and a reader that sees the file at its full length has all of it.
+#include "platform/platform.h"
+#include "tests/dos/helpers/helper_io.h"
+
+namespace {
+
+constexpr uint16_t kBdaSegment = 0x40;
+constexpr uint16_t kBdaVideoMode = 0x49;
+constexpr uint16_t kBdaColumns = 0x4A;
+constexpr uint16_t kBdaCursorPage0 = 0x50;  // column, then row
+constexpr uint16_t kBdaLastRow = 0x84;
+constexpr uint16_t kMonoSegment = 0xB000;
+constexpr uint16_t kColourSegment = 0xB800;
+constexpr uint8_t kMonoMode = 7;
+constexpr uint16_t kMaxCells = 132 * 60;  // the largest VESA text modes
+
+char text[64 + kMaxCells + 2 * 60];
+uint16_t length;
+
+void Put(char c) {
+  text[length++] = c;
+}
+
+void PutText(const char* s) {
+  while (*s) Put(*s++);
+}
+
+void PutNumber(uint8_t n) {
+  Put(static_cast<char>('0' + n / 100));
+  Put(static_cast<char>('0' + n / 10 % 10));
+  Put(static_cast<char>('0' + n % 10));
+}
+
+// INT 21h AH=3Ch, 40h, 3Eh: create, write, close. False on any failure.
+bool WriteFile(const char* name, const char* data, uint16_t size) {
+  uint16_t handle;
+  bool failed;
+  asm volatile("movb $0x3C, %%ah; xorw %%cx, %%cx; int $0x21"
+               : "=a"(handle), "=@ccc"(failed)
+               : "d"(name)
+               : "ecx", "memory");
+  if (failed) return false;
+  uint16_t written;
+  asm volatile("movb $0x40, %%ah; int $0x21"
+               : "=a"(written), "=@ccc"(failed)
+               : "b"(handle), "c"(size), "d"(data)
+               : "memory");
+  bool write_failed = failed || written != size;
+  asm volatile("movb $0x3E, %%ah; int $0x21" : "=@ccc"(failed) : "b"(handle) : "eax");
+  return !write_failed && !failed;
+}
+
+}  // namespace
+
+void ProgramMain() {
+  const char* name = helpers::NextWord();
+  if (name == nullptr) {
+    helpers::PutText("Usage: SCRSAVE FILE\r\n");
+    helpers::Flush();
+    platform::Terminate(2);
+  }
+  uint8_t mode = platform::FarRead8(kBdaSegment, kBdaVideoMode);
+  uint16_t columns = platform::FarRead16(kBdaSegment, kBdaColumns);
+  uint16_t rows = platform::FarRead8(kBdaSegment, kBdaLastRow) + 1;
+  uint16_t cursor = platform::FarRead16(kBdaSegment, kBdaCursorPage0);
+  uint16_t segment = (mode & 0x7F) == kMonoMode ? kMonoSegment : kColourSegment;
+  if (columns * rows > kMaxCells) platform::Terminate(3);
+  PutText("ROWS ");
+  PutNumber(static_cast<uint8_t>(rows));
+  PutText(" COLUMNS ");
+  PutNumber(static_cast<uint8_t>(columns));
+  PutText(" CURSOR ");
+  PutNumber(static_cast<uint8_t>(cursor >> 8));
+  Put(' ');
+  PutNumber(static_cast<uint8_t>(cursor));
+  PutText("\r\n");
+  uint16_t offset = 0;
+  for (uint16_t row = 0; row < rows; ++row) {
+    for (uint16_t column = 0; column < columns; ++column, offset += 2) {
+      Put(static_cast<char>(platform::FarRead8(segment, offset)));
+    }
+    PutText("\r\n");
+  }
+  platform::Terminate(WriteFile(name, text, length) ? 0 : 1);
+}
