@@ -10,6 +10,7 @@ constexpr uint16_t kBdaVideoMode = 0x49;
 constexpr uint16_t kBdaColumns = 0x4A;
 constexpr uint16_t kBdaCursorPage0 = 0x50;  // column, then row
 constexpr uint16_t kBdaLastRow = 0x84;
+constexpr uint16_t kDefaultRows = 25;
 constexpr uint16_t kMonoSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint8_t kMonoMode = 7;
@@ -20,6 +21,7 @@ void ProgramMain() {
   uint8_t mode = platform::FarRead8(kBdaSegment, kBdaVideoMode);
   uint16_t columns = platform::FarRead16(kBdaSegment, kBdaColumns);
   uint16_t rows = platform::FarRead8(kBdaSegment, kBdaLastRow) + 1;
+  if (rows == 1) rows = kDefaultRows;  // MDA and CGA BIOSes leave 40:84 at 0
   uint16_t cursor = platform::FarRead16(kBdaSegment, kBdaCursorPage0);
   uint16_t segment = (mode & 0x7F) == kMonoMode ? kMonoSegment : kColourSegment;
   helpers::PutText("MODE ");

@@ -9,6 +9,7 @@ constexpr uint16_t kBdaSegment = 0x40;
 constexpr uint16_t kBdaVideoMode = 0x49;
 constexpr uint16_t kBdaColumns = 0x4A;
 constexpr uint16_t kBdaLastRow = 0x84;
+constexpr uint16_t kDefaultRows = 25;
 constexpr uint8_t kMonoMode = 7;
 
 }  // namespace
@@ -25,8 +26,9 @@ void ProgramMain() {
     uint16_t cell = static_cast<uint16_t>(helpers::ParseHex(word) << 8 | ' ');
     uint8_t mode = platform::FarRead8(kBdaSegment, kBdaVideoMode);
     uint16_t segment = (mode & 0x7F) == kMonoMode ? 0xB000 : 0xB800;
-    uint16_t cells = platform::FarRead16(kBdaSegment, kBdaColumns) *
-                     (platform::FarRead8(kBdaSegment, kBdaLastRow) + 1);
+    uint16_t rows = platform::FarRead8(kBdaSegment, kBdaLastRow) + 1;
+    if (rows == 1) rows = kDefaultRows;  // MDA and CGA BIOSes leave 40:84 at 0
+    uint16_t cells = platform::FarRead16(kBdaSegment, kBdaColumns) * rows;
     for (uint16_t i = 0; i < cells; ++i) platform::FarWrite16(segment, i * 2, cell);
   }
   platform::Terminate(0);
