@@ -63,6 +63,7 @@ def LoadExpected(path, mode):
     """An expected screen file:
 
         cursor ROW COLUMN
+        [columns N]               (80 when left out)
         attributes C=HH [C=HH ...]
         <one line per row: the characters, trailing blanks left out>
         <with more than one attribute: one line per row of their letters>
@@ -73,13 +74,16 @@ def LoadExpected(path, mode):
     with open(path, encoding="cp437") as f:
         lines = f.read().split("\n")
     m = re.fullmatch(r"cursor (\d+) (\d+)", lines[0])
+    size = re.fullmatch(r"columns (\d+)", lines[1])
+    if size:
+        del lines[1]
     legend = re.fullmatch(r"attributes((?: \S=[0-9A-F]{2})+)", lines[1])
     if not m or not legend:
         raise ValueError(f"{path}: no cursor or attributes line")
     attributes = dict((k, int(v, 16)) for k, v in
                       (item.split("=") for item in legend.group(1).split()))
     first = next(iter(attributes.values()))
-    columns, rows = 80, 25
+    columns, rows = int(size.group(1)) if size else 80, 25
     text = lines[2:2 + rows]
     letters = lines[2 + rows:2 + 2 * rows] if len(attributes) > 1 else [""] * rows
     if len(text) != rows or len(letters) != rows or any(len(t) > columns for t in text):
