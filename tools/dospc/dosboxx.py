@@ -94,7 +94,10 @@ def _Attempt(session, scratch):
         dosfiles.Put(drive_c, "FLOPPY.IMG", session.floppy)
         lines.insert(0, "IMGMOUNT A C:\\FLOPPY.IMG -t floppy > NUL")
     dosfiles.PutAll(drive_c, session.files)
-    dosfiles.Put(drive_c, "RUN.BAT", dosfiles.Batch([ENDCLOSE] + lines + [f"ECHO {MARKER} > NUL"]))
+    # After the marker the batch waits, so that the screen stays as the
+    # batch left it (the shell would show its prompt) while it is read.
+    batch = [ENDCLOSE] + lines + [f"ECHO {MARKER} > NUL", "PAUSE > NUL"]
+    dosfiles.Put(drive_c, "RUN.BAT", dosfiles.Batch(batch))
     conf = os.path.join(scratch, "dosbox.conf")
     with open(conf, "w") as f:
         f.write(_Config(session.machine))
