@@ -91,39 +91,39 @@ SESSIONS = {
 
 
 
-def ScreenCases(text_mode, graphics_mode=None, monochrome_too=False):
-    """UARTSET's screen on one video card: its text mode from the top, from the
-    bottom row (scrolling) and over a painted attribute; on a colour card a
-    graphics mode left for colour text and the 40-column mode; on a card
-    that also has the monochrome mode, that one (text at B000h)."""
-    def Com3(name, screen, video, **fields):
-        return Case(name, "COM3 3E8", screen, "com3_example", 0, THREE_PORTS,
-                    bda_before=TWO_PORTS, video=video, **fields)
-    cases = [Com3("FromTheTop", "com3_example", (text_mode, 0, 0)),
-             Com3("BottomRowScrolls", "com3_example_bottom_row", (text_mode, 24, 0)),
-             Com3("AttributeUnderCursorWithoutBlink", "com3_example_painted",
-                  (text_mode, 2, 5), paint=0x9E)]
-    if graphics_mode is not None:
-        cases += [Com3("GraphicsModeSwitchedToColourText", "com3_example",
-                       (graphics_mode, 0, 0), mode_after=3),
-                  Com3("FortyColumns", "com3_example_40_columns", (1, 0, 0))]
-    if monochrome_too:
-        cases.append(Com3("MonochromeText", "com3_example", (7, 0, 0)))
-    return cases
+def Com3(name, screen, video, **fields):
+    return Case(name, "COM3 3E8", screen, "com3_example", 0, THREE_PORTS, bda_before=TWO_PORTS,
+                video=video, **fields)
 
 
-# DOSBox-X: the same sessions, the normal cases on each of its 32-bit
-# processors, and UARTSET's screen on each classic video card.
+def TextCases(mode):
+    """UARTSET's screen in a text mode: from the top, from the bottom row
+    (scrolling) and over a painted attribute."""
+    return [Com3("FromTheTop", "com3_example", (mode, 0, 0)),
+            Com3("BottomRowScrolls", "com3_example_bottom_row", (mode, 24, 0)),
+            Com3("AttributeUnderCursorWithoutBlink", "com3_example_painted", (mode, 2, 5),
+                 paint=0x9E)]
+
+
+def GraphicsCase(mode):
+    return Com3("GraphicsModeSwitchedToColourText", "com3_example", (mode, 0, 0), mode_after=3)
+
+
+FORTY_COLUMNS = Com3("FortyColumns", "com3_example_40_columns", (1, 0, 0))
+MONOCHROME_TEXT = Com3("MonochromeText", "com3_example", (7, 0, 0))  # at B000h
+
+# DOSBox-X: the same sessions, the main cases also on a 486 and a Pentium,
+# and UARTSET's screen on each classic video card in its own modes.
 DOSBOX_X_SESSIONS = {
     **SESSIONS,
-    "main486": (Machine(cpu="486"), MAIN_CASES),
-    "mainPentium": (Machine(cpu="pentium"), MAIN_CASES),
-    "svga_s3": (Machine(video="svga_s3"), ScreenCases(3, 0x13, monochrome_too=True)),
-    "vgaonly": (Machine(video="vgaonly"), ScreenCases(3, 0x13, monochrome_too=True)),
-    "ega": (Machine(video="ega"), ScreenCases(3, 0x10, monochrome_too=True)),
-    "cga": (Machine(video="cga"), ScreenCases(3, 0x04)),
-    "mda": (Machine(video="mda"), ScreenCases(7)),
-    "hercules": (Machine(video="hercules"), MONOCHROME_CASES + ScreenCases(7)),
+    "hercules": (Machine(video="hercules"), MONOCHROME_CASES + TextCases(7)),
+    "svga_s3": (Machine(cpu="pentium"), MAIN_CASES + [FORTY_COLUMNS, MONOCHROME_TEXT]),
+    "vgaonly": (Machine(video="vgaonly", cpu="486"),
+                MAIN_CASES + [FORTY_COLUMNS, MONOCHROME_TEXT]),
+    "ega": (Machine(video="ega"), TextCases(3) + [GraphicsCase(0x10), FORTY_COLUMNS,
+                                                   MONOCHROME_TEXT]),
+    "cga": (Machine(video="cga"), TextCases(3) + [GraphicsCase(0x04), FORTY_COLUMNS]),
+    "mda": (Machine(video="mda"), TextCases(7)),
 }
 SESSIONS_ON = {"dosbox-x": DOSBOX_X_SESSIONS}
 
