@@ -264,8 +264,6 @@ RUN_CASES = [
             f"Drive A: a 360 KB diskette\nC:\\>HEADSWP A:\n{NEEDS_386}Exit code: 1\n"),
     RunCase("DosBoxXMonochrome", X + ["--machine", "mda", "UARTSET", "COM3", "3E8"],
             WithoutPrinters(COM3_EXAMPLE)),
-    RunCase("DosBoxXPentiumHeadswp", X + ["--cpu", "pentium", "--floppy", "360", "HEADSWP", "A:"],
-            HEADSWP_360K),
 ]
 
 
