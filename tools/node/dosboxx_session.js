@@ -6,7 +6,7 @@
 //
 // Every file of --drive becomes a file of drive C: (mounted from the
 // emulator's own file system by the conf's [autoexec]). The session ends
-// when the emulated console prints a line that is exactly --marker, at the
+// when the emulated console prints a line that ends with --marker, at the
 // time limit, or when the emulator crashes; in each case the files of drive
 // C: as they are then are written to --out, and --screenshot, when given,
 // gets the last frame as a PNG. The last line on standard output is a JSON
@@ -129,7 +129,9 @@ async function Main() {
     pending += text;
     const lines = pending.split("\n");
     pending = lines.pop();
-    if (lines.some((line) => line.replace(/\r$/, "") === args.marker)) End("marker", null);
+    // Text without a line end (a program's, or CLS's escape sequence) may
+    // come before the marker on its line.
+    if (lines.some((line) => line.replace(/\r$/, "").endsWith(args.marker))) End("marker", null);
   });
   events.onFrameSize((width, height) => { frame = null; });
   events.onFrame((rgb) => {
