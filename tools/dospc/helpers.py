@@ -12,6 +12,7 @@ HELPERS = {
     "INT13REC": "records every INT 13h call while it is resident",
     "ENDCLOSE": "closes a program's files at its end (DOSBox-X runs it first in each session)",
     "MEMSAVE": "writes ranges of memory to a file (8086 code)",
+    "SETMODE": "sets a video mode and the cursor (8086 code)",
 }
 
 

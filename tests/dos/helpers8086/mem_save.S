@@ -52,40 +52,6 @@ fail:
         movw    $0x4C01, %ax
         int     $0x21
 
-# Moves SI past blanks and tabs.
-SkipBlanks:
-        cmpb    $' ', (%si)
-        je      1f
-        cmpb    $'\t', (%si)
-        jne     2f
-1:      incw    %si
-        jmp     SkipBlanks
-2:      ret
-
-# The hexadecimal number at SI into AX; SI ends after a ':' that ends it,
-# or on any other character that does.
-Hex:
-        xorw    %di, %di
-1:      lodsb
-        movb    %al, %ah
-        subb    $'0', %al
-        cmpb    $9, %al
-        jbe     2f
-        movb    %ah, %al
-        andb    $0xDF, %al      # upper case
-        subb    $'A', %al
-        cmpb    $5, %al
-        ja      3f
-        addb    $10, %al
-2:      movb    $4, %cl
-        shlw    %cl, %di
-        xorb    %ah, %ah
-        addw    %ax, %di
-        jmp     1b
-3:      cmpb    $':', %ah
-        je      4f
-        decw    %si
-4:      movw    %di, %ax
-        ret
+#include "command_tail.inc"
 
         .section .note.GNU-stack, "", @progbits
