@@ -43,9 +43,13 @@ SESSIONS = {
 }
 
 
+def Monochrome(machine):
+    return machine.video in ("mda", "hercules")
+
+
 def Watched(machine):
     """(what, MEMSAVE ranges) of the state a run must leave alone."""
-    segment = "B000" if machine.video in ("mda", "hercules") else "B800"
+    segment = "B000" if Monochrome(machine) else "B800"
     return [BDA_SERIAL, VECTORS, CURSOR, ("video memory", f"{segment}:0:FA0")]
 
 
@@ -93,10 +97,11 @@ def RunSession(name, uartset, headswp, helpers):
     machine = SESSIONS[name]
     watched = Watched(machine)
     session = Session(machine, {"UARTSET.COM": uartset, "HEADSWP.COM": headswp,
-                                **HelperFiles(helpers, "MEMSAVE", "ENDCLOSE")})
+                                **HelperFiles(helpers, "MEMSAVE", "SETMODE", "ENDCLOSE")})
     # Some text and the cursor below it, not at the bottom where it stays
     # when text scrolls.
-    session.Add("CLS", "ECHO Text before the runs")
+    mode = 7 if Monochrome(machine) else 3
+    session.Add(f"SETMODE {mode} 5 A", "ECHO Text before the runs")
     for index, case in enumerate(CASES):
         session.Add(*BatchLines(index, case, watched))
     result = Run(session)
