@@ -89,8 +89,6 @@ SESSIONS = {
 }
 
 
-
-
 def Com3(name, screen, video, **fields):
     return Case(name, "COM3 3E8", screen, "com3_example", 0, THREE_PORTS, bda_before=TWO_PORTS,
                 video=video, **fields)

@@ -59,13 +59,13 @@ def CheckCrashRunsAgain(dos, helpers):
         stub = os.path.join(scratch, "runner.js")
         with open(stub, "w") as f:
             f.write(f"""const fs = require("fs"), path = require("path");
-const args = {{}};
-for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
+const out = process.argv[process.argv.indexOf("--out") + 1];
 const once = {scratch!r} + "/started";
 const crash = !fs.existsSync(once);
 fs.writeFileSync(once, "");
-fs.writeFileSync(path.join(args.out, crash ? "FIRST.TXT" : "SECOND.TXT"), "x");
-console.log(JSON.stringify({{end: crash ? "crash" : "marker", error: null, files: [], console: ""}}));
+fs.writeFileSync(path.join(out, crash ? "FIRST.TXT" : "SECOND.TXT"), "x");
+const end = crash ? "crash" : "marker";
+console.log(JSON.stringify({{end, error: null, files: [], console: ""}}));
 """)
         real, dosboxx.RUNNER = dosboxx.RUNNER, stub
         try:

@@ -45,7 +45,8 @@ let frame = null;  // {width, height, rgb}: the emulator keeps one rgb buffer
 // pool, and the emulator would write the whole pool as the file.
 function DriveFiles(folder) {
   return fs.readdirSync(folder).filter((name) => fs.statSync(path.join(folder, name)).isFile())
-      .map((name) => ({path: name, contents: new Uint8Array(fs.readFileSync(path.join(folder, name)))}));
+      .map((name) => ({path: name,
+                       contents: new Uint8Array(fs.readFileSync(path.join(folder, name)))}));
 }
 
 function WithTimeout(promise, ms) {
@@ -104,13 +105,13 @@ async function End(how, error) {
   process.stdout.write(JSON.stringify(report) + "\n", () => process.exit(how === "marker" ? 0 : 1));
 }
 
-// The crash the emulator raises now and then at a program's end comes as an
-// uncaught exception (a WebAssembly RuntimeError) from its event loop.
+// The crash the emulator raises now and then (see tools/dospc/dosboxx.py)
+// comes as an uncaught exception, a WebAssembly RuntimeError, from its loop.
 process.on("uncaughtException", (e) => End("crash", e));
 process.on("unhandledRejection", (e) => End("crash", e));
 setTimeout(() => End("time-limit", null), Number(args["time-limit"]) * 1000).unref();
 // Keeps node alive while the emulator is between events.
-const keepAlive = setInterval(() => {}, 1000);
+setInterval(() => {}, 1000);
 
 async function Main() {
   require(path.join(args.modules, "emulators"));  // sets the global "emulators"
@@ -133,7 +134,7 @@ async function Main() {
     // come before the marker on its line.
     if (lines.some((line) => line.replace(/\r$/, "").endsWith(args.marker))) End("marker", null);
   });
-  events.onFrameSize((width, height) => { frame = null; });
+  events.onFrameSize(() => { frame = null; });
   events.onFrame((rgb) => {
     if (rgb) frame = {width: ci.width(), height: ci.height(), rgb};
   });
@@ -141,4 +142,3 @@ async function Main() {
 }
 
 Main().catch((e) => End("startup", e));
-void keepAlive;
