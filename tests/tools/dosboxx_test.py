@@ -40,13 +40,13 @@ def CheckTimeLimit(dos, helpers):
     session = Session(X, {"HEADSWP.COM": os.path.join(dos, "HEADSWP.COM"),
                           **HelperFiles(helpers, "ENDCLOSE")},
                       ["ECHO before > BEFORE.TXT", "HEADSWP B: /T40", "ECHO after > AFTER.TXT"],
-                      time_limit=1)
+                      time_limit=3)
     started = time.monotonic()
     result = Run(session)
     took = time.monotonic() - started
     errors = []
-    if not result.timed_out or not 1 <= took < 8:
-        errors.append(f"timed out {result.timed_out} after {took:.1f} s, limit 1 s")
+    if not result.timed_out or not 3 <= took < 12:
+        errors.append(f"timed out {result.timed_out} after {took:.1f} s, limit 3 s")
     if sorted(result.files) != ["BEFORE.TXT"]:
         errors.append(f"files {sorted(result.files)}, expected BEFORE.TXT alone")
     return errors
