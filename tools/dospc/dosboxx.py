@@ -27,13 +27,14 @@ NODE_OPTIONS = ("--liftoff-only",)
 # reports DOS standard output even when it goes to NUL, and there it does
 # not show on the screen.
 MARKER = "DOSMAINT-SESSION-END"
-# The emulator crashes now and then (a WebAssembly "null function" in DOS's
-# file close) when DOS closes a written file at a program's end, as it does
-# with a redirected standard output: in about one run in fifty. ENDCLOSE,
-# resident from the start of every session, closes a program's files itself
-# when the program ends with INT 21h AH=4Ch or 00h, which never set it off;
-# a program that DOS ends by itself (at the end of redirected input) is still
-# at risk, so a crashed session is run again, up to this many times in all.
+# The emulator crashes now and then (a WebAssembly "null function") when DOS
+# closes a written file at a program's end, as it does with a redirected
+# standard output: in a few runs in a hundred. ENDCLOSE, resident from the
+# start of every session, closes a program's files itself when the program
+# ends with INT 21h AH=4Ch or 00h, which never set it off. The shell's CLS
+# crashes it too (in CON's escape sequences): batches use SETMODE instead.
+# What is left (a program that DOS ends by itself) is met by running a
+# crashed session again, up to this many times in all.
 ATTEMPTS = 3
 ENDCLOSE = "ENDCLOSE"
 
