@@ -9,6 +9,7 @@ import sys
 from dataclasses import dataclass
 
 from dospc import Machine, Run, Session
+from dospc.differences import ForEmulator, On
 from dospc.expected import ExpectedScreen, Lines, Transcript
 from dospc.helpers import HelperFiles
 from dospc.records import BdaDump, ParseRun, RunLines
@@ -18,6 +19,10 @@ from dospc.screens import Screen
 TWO_PORTS = ((0x03F8, 0x02F8, 0x0000, 0x0000), 0xD4)  # as DOSBox starts
 THREE_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x0000), 0xD6)
 FOUR_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x02E8), 0xD8)
+# DOSBox-X starts with no printer and no game port: 0 where DOSBox has D0h.
+NO_PRINTERS = "DOSBox-X's power-on equipment byte has no printer or game port bits"
+THREE_PORTS_X = (THREE_PORTS[0], 0x06)
+FOUR_PORTS_X = (FOUR_PORTS[0], 0x08)
 
 # A tail of single "/" items, one heap block each, more than a small heap holds.
 MANY_ITEMS = "/" * 100
@@ -40,13 +45,14 @@ class Case:
     direct: bool = False         # started from the batch, exit code by ERRORLEVEL
     runner: str = ""             # RUNPROG's options
     stdout: str = ""             # regular expression for UARTSET's stdout
+    differs: tuple = ()          # dospc.differences: what another emulator shows instead
 
 
 MAIN_CASES = [
     Case("Com3Example", "COM3 3E8", "com3_example", "com3_example", 0, THREE_PORTS,
-         direct=True),
+         direct=True, differs=(On("dosbox-x", NO_PRINTERS, bda_after=THREE_PORTS_X),)),
     Case("Com4AfterCom3InAnotherRun", "COM4 2E8", "com4_after_com3", "com4_after_com3", 0,
-         FOUR_PORTS),
+         FOUR_PORTS, differs=(On("dosbox-x", NO_PRINTERS, bda_after=FOUR_PORTS_X),)),
     Case("NoParametersShowsUsage", "", "usage", "usage", 0, None, bda_before=TWO_PORTS),
     Case("InvalidPortEndsWithTwo", "COM5 3E8", "invalid_port", "invalid_port", 2, None,
          bda_before=TWO_PORTS, direct=True),
@@ -80,7 +86,7 @@ FAULT_CASES = [
 
 MONOCHROME_CASES = [
     Case("MonochromeText", "COM3 3E8", "com3_example", "com3_example", 0, THREE_PORTS,
-         video=(7, 0, 0)),
+         video=(7, 0, 0), differs=(On("dosbox-x", NO_PRINTERS, bda_after=THREE_PORTS_X),)),
 ]
 
 SESSIONS = {
@@ -88,6 +94,43 @@ SESSIONS = {
     "faults": (Machine(), FAULT_CASES),
     "hercules": (Machine(video="hercules"), MONOCHROME_CASES),
 }
+
+
+def Com3(name, screen, video, **fields):
+    return Case(name, "COM3 3E8", screen, "com3_example", 0, THREE_PORTS, bda_before=TWO_PORTS,
+                video=video, **fields)
+
+
+def TextCases(mode):
+    """UARTSET's screen in a text mode: from the top, from the bottom row
+    (scrolling) and over a painted attribute."""
+    return [Com3("FromTheTop", "com3_example", (mode, 0, 0)),
+            Com3("BottomRowScrolls", "com3_example_bottom_row", (mode, 24, 0)),
+            Com3("AttributeUnderCursorWithoutBlink", "com3_example_painted", (mode, 2, 5),
+                 paint=0x9E)]
+
+
+def GraphicsCase(mode):
+    return Com3("GraphicsModeSwitchedToColourText", "com3_example", (mode, 0, 0), mode_after=3)
+
+
+FORTY_COLUMNS = Com3("FortyColumns", "com3_example_40_columns", (1, 0, 0))
+MONOCHROME_TEXT = Com3("MonochromeText", "com3_example", (7, 0, 0))  # at B000h
+
+# DOSBox-X: the same sessions, the main cases also on a 486 and a Pentium,
+# and UARTSET's screen on each classic video card in its own modes.
+DOSBOX_X_SESSIONS = {
+    **SESSIONS,
+    "hercules": (Machine(video="hercules"), MONOCHROME_CASES + TextCases(7)),
+    "svga_s3": (Machine(cpu="pentium"), MAIN_CASES + [FORTY_COLUMNS, MONOCHROME_TEXT]),
+    "vgaonly": (Machine(video="vgaonly", cpu="486"),
+                MAIN_CASES + [FORTY_COLUMNS, MONOCHROME_TEXT]),
+    "ega": (Machine(video="ega"), TextCases(3) + [GraphicsCase(0x10), FORTY_COLUMNS,
+                                                   MONOCHROME_TEXT]),
+    "cga": (Machine(video="cga"), TextCases(3) + [GraphicsCase(0x04), FORTY_COLUMNS]),
+    "mda": (Machine(video="mda"), TextCases(7)),
+}
+SESSIONS_ON = {"dosbox-x": DOSBOX_X_SESSIONS}
 
 
 def BatchLines(index, case):
@@ -109,6 +152,14 @@ def BatchLines(index, case):
     lines.append(f"SCRDUMP 50 > S{index}.TXT")
     lines.append(f"BDADUMP > A{index}.TXT")
     return lines
+
+
+def Wrapped(transcript, columns):
+    """The transcript's lines cut to the screen's width, as the screen
+    writer continues a long line on the next row."""
+    lines = transcript.split(b"\r\n")
+    return b"\r\n".join(line[i:i + columns] for line in lines
+                         for i in range(0, max(len(line), 1), columns))
 
 
 def CheckCase(index, case, result, com_size, session_vectors):
@@ -153,16 +204,19 @@ def CheckCase(index, case, result, com_size, session_vectors):
     # The screen file and the transcript file must tell the same text: the
     # screen shows the transcript's last lines (the rest scrolled away).
     shown = Lines(expected.Text())
-    written = Lines(Transcript(f"uartset/{case.transcript}.txt") if case.transcript else b"")
+    written = Lines(Wrapped(Transcript(f"uartset/{case.transcript}.txt") if case.transcript
+                            else b"", expected.columns))
     if written[len(written) - len(shown):] != shown:
         errors.append(f"screens/uartset/{case.screen}.txt and the transcript disagree")
     return errors
 
 
 def RunSession(name, emulator, uartset, helpers):
-    machine, cases = SESSIONS[name]
+    machine, cases = SESSIONS_ON.get(emulator, SESSIONS)[name]
+    cases = [ForEmulator(case, emulator) for case in cases]
     files = {"UARTSET.COM": uartset,
-             **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG")}
+             **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
+                            "ENDCLOSE")}
     session = Session(Machine(emulator, machine.video, machine.cpu, machine.uarts), files)
     for index, case in enumerate(cases):
         session.Add(*BatchLines(index, case))
@@ -181,9 +235,13 @@ def main():
     parser.add_argument("--uartset", required=True)
     parser.add_argument("--helpers", required=True)
     parser.add_argument("--emulator", default="dosbox")
-    parser.add_argument("--session", action="append", choices=sorted(SESSIONS))
+    parser.add_argument("--session", action="append",
+                        choices=sorted({n for s in (SESSIONS, *SESSIONS_ON.values()) for n in s}))
     args = parser.parse_args()
-    names = args.session or sorted(SESSIONS)
+    sessions = SESSIONS_ON.get(args.emulator, SESSIONS)
+    if not set(args.session or ()) <= set(sessions):
+        parser.error(f"no such session on {args.emulator}; there are {', '.join(sorted(sessions))}")
+    names = args.session or sorted(sessions)
     return ReportCases(RunSessions(
         names, lambda n: RunSession(n, args.emulator, args.uartset, args.helpers)))
 

@@ -8,11 +8,13 @@ import importlib.util
 import io
 import os
 import re
+import struct
 import sys
 import tempfile
 import threading
 import urllib.error
 import urllib.request
+import zlib
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
@@ -70,12 +72,38 @@ PARSE_CASES = [
 ]
 
 
-def CheckParse(case):
+@dataclass
+class EmulatorCase:
+    name: str
+    argv: list
+    parsed: tuple = None  # (emulator, cpu, machine, screenshot); None: usage error
+
+
+EMULATOR_FIELDS = ("emulator", "cpu", "machine", "screenshot")
+X = ["--emulator", "dosbox-x"]
+EMULATOR_CASES = [
+    EmulatorCase("DosBoxByDefault", ["UARTSET"], ("dosbox", None, None, None)),
+    EmulatorCase("DosBoxXOptions", X + ["--cpu", "8086", "--machine", "mda", "--screenshot",
+                                        "s.png", "UARTSET"], ("dosbox-x", "8086", "mda", "s.png")),
+    EmulatorCase("UnknownEmulator", ["--emulator", "bochs", "UARTSET"]),
+    EmulatorCase("CpuNeedsDosBoxX", ["--cpu", "486", "UARTSET"]),
+    EmulatorCase("MachineNeedsDosBoxX", ["--machine", "cga", "UARTSET"]),
+    EmulatorCase("ScreenshotNeedsDosBoxX", ["--screenshot", "s.png", "UARTSET"]),
+    EmulatorCase("UnknownCpu", X + ["--cpu", "80186", "UARTSET"]),
+    EmulatorCase("UnknownMachine", X + ["--machine", "vga", "UARTSET"]),
+    EmulatorCase("WindowOnlyOnDosBox", X + ["--window", "UARTSET"]),
+    EmulatorCase("OldCpuKeepsTheBiosTable", X + ["--cpu", "286", "--com", "3E8", "UARTSET"]),
+    EmulatorCase("OldCpuWithStandardUarts", X + ["--cpu", "8086", "--com", "3F8,2F8,3E8",
+                                                 "UARTSET"], ("dosbox-x", "8086", None, None)),
+]
+
+
+def CheckParse(case, fields=("program", "parameters", "com", "floppy", "keys", "window")):
     try:
         o = dosrun.ParseCommandLine(case.argv)
     except dosrun.UsageError as e:
         return [] if case.parsed is None else [f"usage error {e}"]
-    got = (o.program, o.parameters, o.com, o.floppy, o.keys, o.window)
+    got = tuple(getattr(o, field) for field in fields)
     if case.parsed is None:
         return [f"parsed as {got}, expected a usage error"]
     return [] if got == case.parsed else [f"parsed as {got}, expected {case.parsed}"]
@@ -252,6 +280,14 @@ class RunCase:
     printed: str
 
 
+# DOSBox-X starts with no printer or game port in the equipment byte.
+def WithoutPrinters(transcript):
+    return transcript.replace("(equipment byte D4h)", "(equipment byte 04h)").replace(
+        "(equipment byte D6h)", "(equipment byte 06h)")
+
+
+NEEDS_386 = "Needs an 80386 or later.\n"
+
 RUN_CASES = [
     RunCase("Com3Example", ["UARTSET", "COM3", "3E8"], COM3_EXAMPLE),
     RunCase("Headswp360k", ["--floppy", "360", "HEADSWP", "A:"], HEADSWP_360K),
@@ -271,6 +307,13 @@ RUN_CASES = [
                                       "A:", "/P1"],
             HEADSWP_360K.replace("360 KB", "720 KB").replace("A:\n", "A: /P1\n", 1)
             .replace("40 track", "80 track")),
+    RunCase("DosBoxXOn8086", X + ["--cpu", "8086", "UARTSET", "COM3", "3E8"],
+            f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2, 0x04)}\nC:\\>UARTSET COM3 3E8\n"
+            f"{NEEDS_386}After:  {Table((0x3F8, 0x2F8, 0, 0), 2, 0x04)}\nExit code: 1\n"),
+    RunCase("DosBoxXOn286Headswp", X + ["--cpu", "286", "--floppy", "360", "HEADSWP", "A:"],
+            f"Drive A: a 360 KB diskette\nC:\\>HEADSWP A:\n{NEEDS_386}Exit code: 1\n"),
+    RunCase("DosBoxXMonochrome", X + ["--machine", "mda", "UARTSET", "COM3", "3E8"],
+            WithoutPrinters(COM3_EXAMPLE)),
 ]
 
 
@@ -282,20 +325,75 @@ def CheckRun(case, dos, helpers):
     return []
 
 
+def LitPixels(data):
+    """(width, height, pixels that are not black) of an 8-bit RGBA PNG, or
+    None if it is not one."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR" \
+            or data[24:26] != b"\x08\x06":  # 8 bits, RGBA
+        return None
+    width, height = struct.unpack(">II", data[16:24])
+    idat, at = b"", 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw, stride, lit = zlib.decompress(idat), width * 4, 0
+    above = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):  # undo the row's filter
+            a, b = row[x - 4] if x >= 4 else 0, above[x]
+            c = above[x - 4] if x >= 4 else 0
+            if kind == 1:
+                row[x] = (row[x] + a) & 255
+            elif kind == 2:
+                row[x] = (row[x] + b) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                row[x] = (row[x] + min((abs(p - a), 0, a), (abs(p - b), 1, b),
+                                       (abs(p - c), 2, c))[2]) & 255
+        lit += sum(1 for x in range(0, stride, 4) if row[x] or row[x + 1] or row[x + 2])
+        above = row
+    return width, height, lit
+
+
+def CheckScreenshot(dos, helpers):
+    """--screenshot saves the text screen UARTSET left, 720 x 400 pixels."""
+    with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
+        path = os.path.join(scratch, "screen.png")
+        dosrun.RunProgram(dosrun.ParseCommandLine(X + ["--screenshot", path, "UARTSET"]), dos,
+                          helpers)
+        if not os.path.exists(path):
+            return ["no screenshot was written"]
+        with open(path, "rb") as f:
+            size = LitPixels(f.read())
+    # The usage screen's text lights a few percent of the pixels.
+    if not size or size[:2] != (720, 400) or not 2000 < size[2] < 40000:
+        return [f"screenshot: (width, height, lit pixels) {size}, expected 720 x 400 with text"]
+    return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
     args = parser.parse_args()
     results = [(f"CommandLine.{c.name}", CheckParse(c)) for c in PARSE_CASES]
+    results += [(f"CommandLine.{c.name}", CheckParse(c, EMULATOR_FIELDS)) for c in EMULATOR_CASES]
     results.append(("CommandLine.UsageErrorExitsWithTwo", CheckUsageExit()))
     results += [(f"CommandLine.{c.name}", CheckWebParse(c)) for c in WEB_PARSE_CASES]
     results.append(("Web.ServesTheFolderOnLoopback", CheckWebServer()))
     results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]
-    with ThreadPoolExecutor(len(RUN_CASES)) as pool:
+    with ThreadPoolExecutor(len(RUN_CASES) + 1) as pool:
+        shot = pool.submit(CheckScreenshot, args.dos, args.helpers)
         runs = pool.map(lambda c: (f"Run.{c.name}", CheckRun(c, args.dos, args.helpers)),
                         RUN_CASES)
         results += list(runs)
+        results.append(("Run.DosBoxXScreenshot", shot.result()))
     return ReportCases(results)
 
 

@@ -10,6 +10,9 @@ HELPERS = {
     "SCRDUMP": "prints the video mode, size, cursor and every cell of page 0",
     "VIDSET": "sets a video mode, the cursor and an attribute painted over the screen",
     "INT13REC": "records every INT 13h call while it is resident",
+    "ENDCLOSE": "closes a program's files at its end (DOSBox-X runs it first in each session)",
+    "MEMSAVE": "writes ranges of memory to a file (8086 code)",
+    "SETMODE": "sets a video mode and the cursor (8086 code)",
 }
 
 

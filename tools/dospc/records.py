@@ -56,6 +56,11 @@ def ParseRun(files, out, exit_to=None):
     return RunRecord(data, None if m.group(2) else int(m.group(1), 16))
 
 
+# The MEMSAVE range of the COM table and the equipment byte, for machines
+# that BDADUMP cannot run on.
+BDA_MEMORY = "40:0:12"
+
+
 @dataclass
 class BdaDump:
     """What BDADUMP prints: the COM table, the equipment byte, vectors
@@ -74,6 +79,13 @@ class BdaDump:
         table = tuple(int(w, 16) for w in m.group(1).split())
         return BdaDump(table, int(m.group(2), 16), (m.group(3).decode(), m.group(4).decode()),
                        m.group(5) != m.group(6))
+
+    @staticmethod
+    def FromMemory(data):
+        """The COM table and equipment byte from MEMSAVE's bytes of BDA_MEMORY
+        (no vectors or keyboard buffer)."""
+        table = tuple(int.from_bytes(data[i:i + 2], "little") for i in range(0, 8, 2))
+        return BdaDump(table, data[0x11], None, False)
 
     def Line(self):
         table = " ".join(f"{w:04X}" for w in self.table)

@@ -5,6 +5,11 @@ import re
 from dataclasses import dataclass
 
 
+# MEMSAVE ranges of a text screen, for machines that SCRDUMP cannot run on:
+# the mode, columns, cursor of page 0, rows minus one, and both text windows.
+SCREEN_MEMORY = "40:49:1 40:4A:2 40:50:2 40:84:1 B000:0:FA0 B800:0:FA0"
+
+
 @dataclass
 class Screen:
     """A text screen: mode, size, cursor and cells (character, attribute)."""
@@ -27,6 +32,18 @@ class Screen:
             cells.append([(w & 0xFF, w >> 8) for w in words])
         if len(cells) != rows or any(len(row) != columns for row in cells):
             raise ValueError("SCRDUMP's cells do not fill its size")
+        return Screen(mode, columns, rows, (row, column), cells)
+
+    @staticmethod
+    def FromMemory(data):
+        """The screen from MEMSAVE's bytes of SCREEN_MEMORY (25 rows where
+        the BIOS leaves 40:84 at 0, as SCRDUMP takes them)."""
+        mode, columns = data[0], int.from_bytes(data[1:3], "little")
+        column, row, rows = data[3], data[4], data[5] + 1 if data[5] else 25
+        video = data[6:6 + 0xFA0] if mode & 0x7F == 7 else data[6 + 0xFA0:]
+        rows = min(rows, len(video) // (2 * columns))
+        cells = [[(video[2 * (r * columns + c)], video[2 * (r * columns + c) + 1])
+                  for c in range(columns)] for r in range(rows)]
         return Screen(mode, columns, rows, (row, column), cells)
 
     @staticmethod
@@ -63,6 +80,7 @@ def LoadExpected(path, mode):
     """An expected screen file:
 
         cursor ROW COLUMN
+        [columns N]               (80 when left out)
         attributes C=HH [C=HH ...]
         <one line per row: the characters, trailing blanks left out>
         <with more than one attribute: one line per row of their letters>
@@ -73,13 +91,16 @@ def LoadExpected(path, mode):
     with open(path, encoding="cp437") as f:
         lines = f.read().split("\n")
     m = re.fullmatch(r"cursor (\d+) (\d+)", lines[0])
+    size = re.fullmatch(r"columns (\d+)", lines[1])
+    if size:
+        del lines[1]
     legend = re.fullmatch(r"attributes((?: \S=[0-9A-F]{2})+)", lines[1])
     if not m or not legend:
         raise ValueError(f"{path}: no cursor or attributes line")
     attributes = dict((k, int(v, 16)) for k, v in
                       (item.split("=") for item in legend.group(1).split()))
     first = next(iter(attributes.values()))
-    columns, rows = 80, 25
+    columns, rows = int(size.group(1)) if size else 80, 25
     text = lines[2:2 + rows]
     letters = lines[2 + rows:2 + 2 * rows] if len(attributes) > 1 else [""] * rows
     if len(text) != rows or len(letters) != rows or any(len(t) > columns for t in text):

@@ -27,6 +27,7 @@ class Session:
     floppy: str = None
     time_limit: float = None  # seconds; None: the back end's own
     window: bool = False  # a visible emulator window, with no time limit
+    screenshot: str = None  # a PNG file for the screen at the end (DOSBox-X only)
 
     def Add(self, *lines):
         self.lines.extend(lines)
@@ -51,8 +52,8 @@ class Result:
 
 
 def _Backends():
-    from dospc import dosbox
-    return {"dosbox": dosbox.Run}
+    from dospc import dosbox, dosboxx
+    return {"dosbox": dosbox.Run, "dosbox-x": dosboxx.Run}
 
 
 def Run(session):

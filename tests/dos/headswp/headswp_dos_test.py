@@ -86,6 +86,10 @@ SESSIONS = {
     "floppy1440k": (1440, EightyTracks()),
 }
 
+# DOSBox-X: the same sessions, spread over its 32-bit processors.
+CPUS_ON = {"dosbox-x": {"floppy360k": "386", "floppy720k": "486", "floppy1200k": "pentium",
+                        "floppy1440k": "486"}}
+
 
 def BatchLines(index, case):
     return RunLines("HEADSWP", case.args, f"O{index}.TXT", stdin=case.stdin, direct=case.direct,
@@ -153,8 +157,8 @@ def RunSession(name, emulator, headswp, helpers):
     size, cases = SESSIONS[name]
     with tempfile.TemporaryDirectory(prefix="dosmaint-floppy-") as scratch:
         files = {"HEADSWP.COM": headswp, "KEYS.TXT": KEYS, "NORET.TXT": NO_RETURN,
-                 **HelperFiles(helpers, "RUNPROG", "INT13REC")}
-        session = Session(Machine(emulator), files,
+                 **HelperFiles(helpers, "RUNPROG", "INT13REC", "ENDCLOSE")}
+        session = Session(Machine(emulator, cpu=CPUS_ON.get(emulator, {}).get(name)), files,
                           floppy=MakeFloppy(f"{scratch}/floppy.img", size))
         session.Add("INT13REC I")
         for index, case in enumerate(cases):

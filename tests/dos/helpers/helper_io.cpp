@@ -1,6 +1,7 @@
 // Command-line words and hexadecimal output for the DOS test helpers.
 #include "tests/dos/helpers/helper_io.h"
 
+#include "platform/bios_data_area.h"
 #include "platform/platform.h"
 
 namespace helpers {
@@ -64,6 +65,12 @@ void PutHex(uint16_t value, int digits) {
   }
   text[digits] = 0;
   PutText(text);
+}
+
+uint16_t ScreenRows() {
+  constexpr uint16_t kDefaultRows = 25;
+  uint16_t rows = platform::FarRead8(kBiosDataSegment, kBdaLastRow) + 1;
+  return rows == 1 ? kDefaultRows : rows;
 }
 
 }  // namespace helpers

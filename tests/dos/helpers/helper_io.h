@@ -21,4 +21,8 @@ void PutText(const char* text);
 void PutHex(uint16_t value, int digits);
 void Flush();
 
+// Rows of the text screen: 40:84h plus one, or 25 where the BIOS leaves
+// that cell at 0 (MDA and CGA BIOSes do).
+uint16_t ScreenRows();
+
 }  // namespace helpers

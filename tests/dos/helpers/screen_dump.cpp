@@ -11,7 +11,7 @@ void ProgramMain() {
   uint8_t mode = platform::FarRead8(kBiosDataSegment, kBdaVideoMode);
   uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
   if (const char* word = helpers::NextWord()) columns = helpers::ParseHex(word);
-  uint16_t rows = platform::FarRead8(kBiosDataSegment, kBdaLastRow) + 1;
+  uint16_t rows = helpers::ScreenRows();
   uint16_t cursor = platform::FarRead16(kBiosDataSegment, kBdaCursorColumn);  // row above
   uint16_t segment = TextSegment(mode);
   helpers::PutText("MODE ");

@@ -18,8 +18,7 @@ void ProgramMain() {
   if ((word = helpers::NextWord())) {
     uint16_t cell = static_cast<uint16_t>(helpers::ParseHex(word) << 8 | ' ');
     uint16_t segment = TextSegment(platform::FarRead8(kBiosDataSegment, kBdaVideoMode));
-    uint16_t cells = platform::FarRead16(kBiosDataSegment, kBdaColumns) *
-                     (platform::FarRead8(kBiosDataSegment, kBdaLastRow) + 1);
+    uint16_t cells = platform::FarRead16(kBiosDataSegment, kBdaColumns) * helpers::ScreenRows();
     for (uint16_t i = 0; i < cells; ++i) platform::FarWrite16(segment, i * 2, cell);
   }
   if ((word = helpers::NextWord())) {

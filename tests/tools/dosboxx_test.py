@@ -1,0 +1,116 @@
+"""The DOSBox-X back end of the session library: files come back byte for
+byte, a hung session ends at its time limit with what it had written, a
+crashed one is run again, and what it needs is asked for plainly."""
+
+import argparse
+import os
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+from dospc import Machine, Run, Session, dosboxx
+from dospc.helpers import HelperFiles
+from dospc.report import ReportCases
+
+X = Machine("dosbox-x")
+
+
+def CheckFilesRoundTrip(dos, helpers):
+    """Every byte value, in a file larger than node's 8 KiB buffer pool, in
+    and back out through DOS's COPY; a file the batch deletes stays away."""
+    large, small = bytes(range(256)) * 40 + b"end", b"small\r\n"
+    session = Session(X, {"IN.BIN": large, "IN.TXT": small, "GONE.TXT": b"x",
+                          **HelperFiles(helpers, "ENDCLOSE")},
+                      ["COPY IN.BIN OUT.BIN > NUL", "COPY IN.TXT OUT.TXT > NUL", "DEL GONE.TXT"])
+    result = Run(session)
+    errors = []
+    for name, data in (("OUT.BIN", large), ("OUT.TXT", small)):
+        if result.files.get(name) != data:
+            errors.append(f"{name} {len(result.files.get(name, b''))} bytes, "
+                          f"not the {len(data)} put in")
+    if set(result.files) != {"OUT.BIN", "OUT.TXT"}:
+        errors.append(f"files {sorted(result.files)}, expected only OUT.BIN and OUT.TXT")
+    return errors
+
+
+def CheckTimeLimit(dos, helpers):
+    """HEADSWP waiting for Return at the keyboard never ends: the session
+    stops at its time limit and keeps the files written before."""
+    session = Session(X, {"HEADSWP.COM": os.path.join(dos, "HEADSWP.COM"),
+                          **HelperFiles(helpers, "ENDCLOSE")},
+                      ["ECHO before > BEFORE.TXT", "HEADSWP B: /T40", "ECHO after > AFTER.TXT"],
+                      time_limit=3)
+    started = time.monotonic()
+    result = Run(session)
+    took = time.monotonic() - started
+    errors = []
+    if not result.timed_out or not 3 <= took < 12:
+        errors.append(f"timed out {result.timed_out} after {took:.1f} s, limit 3 s")
+    if sorted(result.files) != ["BEFORE.TXT"]:
+        errors.append(f"files {sorted(result.files)}, expected BEFORE.TXT alone")
+    return errors
+
+
+def CheckCrashRunsAgain(dos, helpers):
+    """A runner that reports a crash on its first start: the session is run
+    again and gives the second run's files."""
+    with tempfile.TemporaryDirectory(prefix="dosmaint-crash-") as scratch:
+        stub = os.path.join(scratch, "runner.js")
+        with open(stub, "w") as f:
+            f.write(f"""const fs = require("fs"), path = require("path");
+const out = process.argv[process.argv.indexOf("--out") + 1];
+const once = {scratch!r} + "/started";
+const crash = !fs.existsSync(once);
+fs.writeFileSync(once, "");
+fs.writeFileSync(path.join(out, crash ? "FIRST.TXT" : "SECOND.TXT"), "x");
+const end = crash ? "crash" : "marker";
+console.log(JSON.stringify({{end, error: null, files: [], console: ""}}));
+""")
+        real, dosboxx.RUNNER = dosboxx.RUNNER, stub
+        try:
+            result = Run(Session(X, HelperFiles(helpers, "ENDCLOSE"), ["REM"]))
+        finally:
+            dosboxx.RUNNER = real
+    errors = []
+    if sorted(result.files) != ["SECOND.TXT"] or result.timed_out:
+        errors.append(f"files {sorted(result.files)}, expected the second run's")
+    if "attempt 1: crash" not in result.console or "attempt 2: marker" not in result.console:
+        errors.append(f"console does not tell the attempts: {result.console[:200]!r}")
+    return errors
+
+
+def CheckAsksForEndClose(dos, helpers):
+    try:
+        Run(Session(X, {}, ["REM"]))
+    except ValueError as e:
+        return [] if "ENDCLOSE" in str(e) else [f"error {e}"]
+    return ["a session without ENDCLOSE.COM ran"]
+
+
+def CheckUnknownProcessor(dos, helpers):
+    try:
+        Run(Session(Machine("dosbox-x", cpu="80186"), HelperFiles(helpers, "ENDCLOSE")))
+    except ValueError as e:
+        return [] if "8086, 286, 386, 486, pentium" in str(e) else [f"error {e}"]
+    return ["a session on an 80186 ran"]
+
+
+CASES = [CheckFilesRoundTrip, CheckTimeLimit, CheckAsksForEndClose, CheckUnknownProcessor]
+ALONE = [CheckCrashRunsAgain]  # it swaps the module's runner
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--dos", required=True, help="build/dos, the programs")
+    parser.add_argument("--helpers", required=True, help="the DOS test helpers")
+    args = parser.parse_args()
+    with ThreadPoolExecutor(len(CASES)) as pool:
+        results = list(pool.map(lambda c: (c.__name__[len("Check"):],
+                                           c(args.dos, args.helpers)), CASES))
+    results += [(c.__name__[len("Check"):], c(args.dos, args.helpers)) for c in ALONE]
+    return ReportCases(results)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

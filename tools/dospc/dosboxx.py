@@ -1,0 +1,139 @@
+"""DOSBox-X, compiled to WebAssembly (npm package "emulators"), run headless
+by node through tools/node/dosboxx_session.js: drive C: is the emulator's own
+file system, filled from a host folder and read back into one; the batch is
+CALLed from [autoexec] and echoes a marker line when it is done."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+
+from dospc import files as dosfiles
+from dospc.session import Result
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+RUNNER = os.path.join(ROOT, "tools", "node", "dosboxx_session.js")
+MODULES = os.path.join(ROOT, "build", "node", "node_modules")
+TIME_LIMIT = 30  # seconds per session (about 1 s normally)
+CPUS = ("8086", "286", "386", "486", "pentium")
+MACHINES = ("svga_s3", "vgaonly", "ega", "cga", "mda", "hercules", "pcjr", "tandy")
+UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
+# Liftoff, V8's baseline WebAssembly compiler, alone: a session is over
+# before the optimising compiler's work would pay, and that work took two
+# thirds of a session's processor time.
+NODE_OPTIONS = ("--liftoff-only",)
+# A line no batch of the tests prints: the batch has ended. The emulator
+# reports DOS standard output even when it goes to NUL, and there it does
+# not show on the screen.
+MARKER = "DOSMAINT-SESSION-END"
+# The emulator crashes now and then (a WebAssembly "null function") when DOS
+# closes a written file at a program's end, as it does with a redirected
+# standard output: in a few runs in a hundred. ENDCLOSE, resident from the
+# start of every session, closes a program's files itself when the program
+# ends with INT 21h AH=4Ch or 00h, which never set it off. The shell's CLS
+# crashes it too (in CON's escape sequences): batches use SETMODE instead.
+# What is left (a program that DOS ends by itself) is met by running a
+# crashed session again, up to this many times in all.
+ATTEMPTS = 3
+ENDCLOSE = "ENDCLOSE"
+
+
+# fastbioslogo skips the BIOS logo's pause, and fixed cycles skip the
+# second that cycles=max spends at power-on: a session then boots in about
+# 0.3 s instead of 1.3 s. 100000 instructions a millisecond is far more than
+# the programs need.
+def _Config(machine):
+    serial = "\n".join(f"{name}={'dummy' if present else 'disabled'}"
+                       for name, present in zip(UART_NAMES, machine.uarts))
+    return f"""[dosbox]
+machine={machine.video}
+memsize=16
+fastbioslogo=true
+[cpu]
+core=normal
+cputype={machine.cpu or "386"}
+cycles=fixed 100000
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[serial]
+{serial}
+[dos]
+umb=false
+[autoexec]
+@mount c . > NUL
+@c:
+@CALL RUN.BAT
+"""
+
+
+def _Check(session):
+    machine = session.machine
+    if f"{ENDCLOSE}.COM" not in session.files:
+        raise ValueError(f"a DOSBox-X session needs the helper {ENDCLOSE}.COM among its files "
+                         "(dospc.helpers.HelperFiles)")
+    if shutil.which("node") is None or not os.path.isdir(os.path.join(MODULES, "emulators")):
+        raise SystemExit("node or the npm package emulators is missing: run tools/install-deps")
+    if (machine.cpu or "386") not in CPUS:
+        raise ValueError(f"DOSBox-X has no {machine.cpu} processor; there are {', '.join(CPUS)}")
+    if machine.video not in MACHINES:
+        raise ValueError(f"DOSBox-X has no machine {machine.video}; "
+                         f"there are {', '.join(MACHINES)}")
+
+
+def _Attempt(session, scratch):
+    """One boot: (files, how it ended, console text)."""
+    drive_c = os.path.join(scratch, "c")
+    out = os.path.join(scratch, "out")
+    for folder in (drive_c, out):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    lines = list(session.lines)
+    if session.floppy:
+        dosfiles.Put(drive_c, "FLOPPY.IMG", session.floppy)
+        lines.insert(0, "IMGMOUNT A C:\\FLOPPY.IMG -t floppy > NUL")
+    dosfiles.PutAll(drive_c, session.files)
+    # After the marker the batch waits, so that the screen stays as the
+    # batch left it (the shell would show its prompt) while it is read.
+    batch = [ENDCLOSE] + lines + [f"ECHO {MARKER} > NUL", "PAUSE > NUL"]
+    dosfiles.Put(drive_c, "RUN.BAT", dosfiles.Batch(batch))
+    conf = os.path.join(scratch, "dosbox.conf")
+    with open(conf, "w") as f:
+        f.write(_Config(session.machine))
+    limit = session.time_limit or TIME_LIMIT
+    command = ["node", *NODE_OPTIONS, RUNNER, "--modules", MODULES, "--drive", drive_c,
+               "--conf", conf, "--out", out, "--marker", MARKER, "--time-limit", str(limit)]
+    if session.screenshot:
+        command += ["--screenshot", os.path.abspath(session.screenshot)]
+    try:
+        # The runner ends itself at the time limit; this one is for a node
+        # that does not.
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=limit + 10, check=False)
+        text = done.stdout.decode(errors="replace")
+    except subprocess.TimeoutExpired as e:  # run() has killed node
+        return {}, "time-limit", (e.output or b"").decode(errors="replace")
+    last = text.rstrip("\n").rsplit("\n", 1)[-1]
+    try:
+        report = json.loads(last)
+    except ValueError:
+        return {}, "crash", text
+    console = report["console"] + (f"\n{report['error']}" if report["error"] else "")
+    files = dosfiles.ReadAll(out, leave_out={*session.files, "RUN.BAT", "FLOPPY.IMG"})
+    return files, report["end"], console
+
+
+def Run(session):
+    _Check(session)
+    if session.window:
+        raise ValueError("DOSBox-X runs here without a window")
+    consoles = []
+    with tempfile.TemporaryDirectory(prefix="dosmaint-dosboxx-") as scratch:
+        for attempt in range(ATTEMPTS):
+            files, end, console = _Attempt(session, scratch)
+            consoles.append(f"attempt {attempt + 1}: {end}\n{console}")
+            if end != "crash":
+                break
+    return Result(files, end == "time-limit", "\n".join(consoles))
