@@ -148,8 +148,8 @@ def BatchLines(index, case):
     lines.append(f"BDADUMP > P{index}.TXT")
     lines += RunLines("UARTSET", case.args, f"O{index}.TXT", direct=case.direct,
                       exit_to=f"E{index}.TXT", runner=case.runner)
-    # SCRDUMP reads 80 columns whatever the data area claims.
-    lines.append(f"SCRDUMP 50 > S{index}.TXT")
+    # Where the case has set the columns cell, the screen is read 80 columns wide.
+    lines.append(f"SCRDUMP{' 50' if case.columns_cell is not None else ''} > S{index}.TXT")
     lines.append(f"BDADUMP > A{index}.TXT")
     return lines
 
