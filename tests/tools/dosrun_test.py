@@ -319,7 +319,7 @@ RUN_CASES = [
 
 
 def CheckRun(case, dos, helpers):
-    printed, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
+    printed, _, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
     if printed != case.printed:
         return [f"printed:\n{printed}expected:\n{case.printed}"]
     return []

@@ -17,8 +17,9 @@ def RunLines(program, tail, out, *, stdin=None, direct=False, exit_to=None, runn
     """Batch lines that run PROGRAM.COM with `tail`, its standard output in
     `out`. Through RUNPROG (with `runner`'s options) the exit code follows
     the output as "EXIT nn"; `direct` starts it from the batch itself and
-    reads the exit code with IF ERRORLEVEL into `exit_to`."""
-    redirect = (f" < {stdin}" if stdin else "") + f" > {out}"
+    reads the exit code with IF ERRORLEVEL into `exit_to`, and there `out`
+    None leaves standard output on the screen."""
+    redirect = (f" < {stdin}" if stdin else "") + (f" > {out}" if out else "")
     if not direct:
         options = f"{runner} " if runner else ""
         return [f"RUNPROG {options}{program}.COM {tail}".rstrip() + redirect]
@@ -39,9 +40,9 @@ class RunRecord:
 def ParseRun(files, out, exit_to=None):
     """The record of one run (see RunLines); raises ValueError with what is
     wrong when the batch did not leave it."""
-    if out not in files:
+    if out is not None and out not in files:
         raise ValueError(f"{out} was not written")
-    data = files[out]
+    data = files[out] if out is not None else b""
     if exit_to is None:
         m = re.fullmatch(rb"(.*?)((?:(?:GRANT|GUARD|CHAIN) [^\r\n]*\r\n)*)EXIT ([0-9A-F]{2})\r\n", data, re.S)
         if not m:
