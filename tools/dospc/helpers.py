@@ -10,13 +10,19 @@ HELPERS = {
     "SCRDUMP": "prints the video mode, size, cursor and every cell of page 0",
     "VIDSET": "sets a video mode, the cursor and an attribute painted over the screen",
     "INT13REC": "records every INT 13h call while it is resident",
+    "QEMUEXIT": "ends a QEMU session through its isa-debug-exit port",
+    "BIOSDISK": "prints INT 13h's drive parameters, or reads into a buffer across 64 KiB",
+    "SHIFTRUN": "runs a program again and again, loaded higher each time, counting its reads",
 }
+# In every session: the QEMU back end ends its sessions with it.
+SESSION_HELPERS = ("QEMUEXIT",)
 
 
 def HelperFiles(helpers_dir, *names):
-    """{NAME.COM: path} for the named helpers (all of them when none named)."""
+    """{NAME.COM: path} for the named helpers (all of them when none named),
+    and the SESSION_HELPERS."""
     for name in names:
         if name not in HELPERS:
             raise ValueError(f"no DOS helper {name}")
     return {f"{name}.COM": os.path.join(helpers_dir, f"{name}.COM")
-            for name in names or HELPERS}
+            for name in (*(names or HELPERS), *SESSION_HELPERS)}
