@@ -27,7 +27,6 @@ constexpr uint16_t kExec = 0x4B00;
 constexpr uint16_t kOpenReadWrite = 0x3D02;
 constexpr uint8_t kDuplicate = 0x45;
 constexpr uint8_t kForceDuplicate = 0x46;
-constexpr uint8_t kClose = 0x3E;
 constexpr uint16_t kStdout = 1;
 
 struct [[gnu::packed]] ExecBlock {
@@ -72,15 +71,20 @@ void SetVector(uint16_t offset, uint16_t segment) {
   asm volatile("sti");
 }
 
+// Standard output for the runs: NUL, with this program's own kept aside.
+int32_t nul = -1, own_output = -1;
+
+void OpenNul() {
+  nul = DosCall(kOpenReadWrite, 0, 0, kNul);
+  own_output = DosCall(kDuplicate << 8, kStdout, 0);
+}
+
 // One run with standard output on NUL; false when EXEC failed.
 bool RunQuietly() {
-  int32_t nul = DosCall(kOpenReadWrite, 0, 0, kNul);
-  int32_t saved = DosCall(kDuplicate << 8, kStdout, 0);
-  if (nul >= 0 && saved >= 0) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(nul), kStdout);
+  bool quiet = nul >= 0 && own_output >= 0;
+  if (quiet) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(nul), kStdout);
   bool started = Exec();
-  if (nul >= 0 && saved >= 0) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(saved), kStdout);
-  if (saved >= 0) DosCall(kClose << 8, static_cast<uint16_t>(saved), 0);
-  if (nul >= 0) DosCall(kClose << 8, static_cast<uint16_t>(nul), 0);
+  if (quiet) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(own_output), kStdout);
   return started;
 }
 
@@ -117,6 +121,7 @@ void ProgramMain() {
   shift_next[0] = platform::FarRead16(0, kDiskVector * 4);
   shift_next[1] = platform::FarRead16(0, kDiskVector * 4 + 2);
   SetVector(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&ShiftRunHook)), ds);
+  OpenNul();
   for (uint16_t run = 0; run < count; ++run) {
     // Growing this program's own block moves the free memory after it, and
     // so the next program, up by the shift.
