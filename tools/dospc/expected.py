@@ -1,7 +1,10 @@
 """The expected outputs the tests keep as files under tests/: transcripts
-(exact bytes) and screens (see screens.LoadExpected)."""
+(exact bytes) and screens (see screens.LoadExpected); and what a case
+expects on an emulator whose PC differs."""
 
+import dataclasses
 import os
+from dataclasses import dataclass
 
 from dospc.screens import LoadExpected
 
@@ -27,3 +30,27 @@ def Lines(data):
     text = data.decode("cp437") if isinstance(data, bytes) else data
     lines = text.replace("\r", "\n").split("\n")
     return [line.strip(" \a") for line in lines if line.strip(" \a")]
+
+
+@dataclass(frozen=True)
+class Differs:
+    """Where one emulator's PC does otherwise than the others in a case: why,
+    in one line, and the case's expectations there (a field's new value, or
+    a function of its value elsewhere)."""
+    why: str
+    changes: dict
+
+
+def On(emulator, why, **changes):
+    """A case's `differs` entry for one emulator."""
+    return {emulator: Differs(why, changes)}
+
+
+def ExpectedOn(case, emulator):
+    """The case as `emulator`'s PC should run it (its `differs` applied)."""
+    differs = getattr(case, "differs", {}).get(emulator)
+    if differs is None:
+        return case
+    return dataclasses.replace(case, **{
+        name: change(getattr(case, name)) if callable(change) else change
+        for name, change in differs.changes.items()})
