@@ -3,13 +3,14 @@ standard output and the Ctrl-Break/Ctrl-C vectors, one session per machine
 set-up."""
 
 import argparse
+import dataclasses
 import os
 import re
 import sys
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 
 from dospc import Machine, Run, Session
-from dospc.expected import ExpectedScreen, Lines, Transcript
+from dospc.expected import ExpectedOn, ExpectedScreen, Lines, On, Transcript
 from dospc.helpers import HelperFiles
 from dospc.records import BdaDump, ParseRun, RunLines
 from dospc.report import ReportCases, RunSessions
@@ -18,6 +19,9 @@ from dospc.screens import Screen
 TWO_PORTS = ((0x03F8, 0x02F8, 0x0000, 0x0000), 0xD4)  # as DOSBox starts
 THREE_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x0000), 0xD6)
 FOUR_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x02E8), 0xD8)
+# SeaBIOS on QEMU's PC (no printer port, no game port) starts with 04h.
+SEABIOS_THREE_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x0000), 0x06)
+SEABIOS_FOUR_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x02E8), 0x08)
 
 # A tail of single "/" items, one heap block each, more than a small heap holds.
 MANY_ITEMS = "/" * 100
@@ -39,13 +43,16 @@ class Case:
     direct: bool = False         # started from the batch, exit code by ERRORLEVEL
     runner: str = ""             # RUNPROG's options
     stdout: str = ""             # regular expression for UARTSET's stdout
+    differs: dict = field(default_factory=dict)  # expected.On(...) per emulator
 
 
 MAIN_CASES = [
     Case("Com3Example", "COM3 3E8", "com3_example", "com3_example", 0, THREE_PORTS,
-         direct=True),
+         direct=True, differs=On("qemu", "the BIOS's own equipment byte: no printer, no game "
+                                 "port", bda_after=SEABIOS_THREE_PORTS)),
     Case("Com4AfterCom3InAnotherRun", "COM4 2E8", "com4_after_com3", "com4_after_com3", 0,
-         FOUR_PORTS),
+         FOUR_PORTS, differs=On("qemu", "the BIOS's own equipment byte: no printer, no game "
+                                "port", bda_after=SEABIOS_FOUR_PORTS)),
     Case("NoParametersShowsUsage", "", "usage", "usage", 0, None, bda_before=TWO_PORTS),
     Case("InvalidPortEndsWithTwo", "COM5 3E8", "invalid_port", "invalid_port", 2, None,
          bda_before=TWO_PORTS, direct=True),
@@ -77,10 +84,21 @@ MONOCHROME_CASES = [
 ]
 
 SESSIONS = {
-    "main": (Machine(), MAIN_CASES),
-    "faults": (Machine(), FAULT_CASES),
-    "hercules": (Machine(video="hercules"), MONOCHROME_CASES),
+    "dosbox": {
+        "main": (Machine(), MAIN_CASES),
+        "faults": (Machine(), FAULT_CASES),
+        "hercules": (Machine(video="hercules"), MONOCHROME_CASES),
+    },
+    # Mode 7 is a VGA mode too: QEMU shows the monochrome case on its VGA,
+    # after main's cases, so from the two ports BDASET sets.
+    "qemu": {
+        "main": (Machine(), MAIN_CASES + [dataclasses.replace(case, bda_before=TWO_PORTS)
+                                          for case in MONOCHROME_CASES]),
+        "faults": (Machine(), FAULT_CASES),
+    },
 }
+# Sessions an emulator cannot run, and why.
+NOT_RUN = {"qemu": {"hercules": "QEMU has no Hercules or MDA card"}}
 
 
 def BatchLines(index, case):
@@ -148,7 +166,8 @@ def CheckCase(index, case, result, com_size, session_vectors):
 
 
 def RunSession(name, emulator, uartset, helpers):
-    machine, cases = SESSIONS[name]
+    machine, cases = SESSIONS[emulator][name]
+    cases = [ExpectedOn(case, emulator) for case in cases]
     files = {"UARTSET.COM": uartset,
              **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG")}
     session = Session(Machine(emulator, machine.video, machine.cpu, machine.uarts), files)
@@ -168,10 +187,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--uartset", required=True)
     parser.add_argument("--helpers", required=True)
-    parser.add_argument("--emulator", default="dosbox")
-    parser.add_argument("--session", action="append", choices=sorted(SESSIONS))
+    parser.add_argument("--emulator", default="dosbox", choices=sorted(SESSIONS))
+    parser.add_argument("--session", action="append",
+                        choices=sorted({n for sessions in SESSIONS.values() for n in sessions}))
     args = parser.parse_args()
-    names = args.session or sorted(SESSIONS)
+    sessions, not_run = SESSIONS[args.emulator], NOT_RUN.get(args.emulator, {})
+    for name in args.session or []:
+        if name in not_run:
+            parser.error(f"session {name} is not run on {args.emulator}: {not_run[name]}")
+    for name, why in not_run.items():
+        print(f"[NOT RUN] {name}: {why}")
+    names = args.session or sorted(sessions)
     return ReportCases(RunSessions(
         names, lambda n: RunSession(n, args.emulator, args.uartset, args.helpers)))
 
