@@ -67,7 +67,7 @@ BPB_DRIVE_NUMBER = 0x24
 FIRST_HARD_DISK = 0x80
 
 # FreeDOS starts with BREAK ON, which makes it poll the keyboard on every
-# DOS call: a third of each program start here. BREAK OFF is MS-DOS's
+# DOS call: a quarter of each program start here. BREAK OFF is MS-DOS's
 # default; console input still notices Ctrl-C.
 AUTOEXEC = f"""@ECHO OFF
 BREAK OFF
@@ -118,39 +118,39 @@ def _Mtools(*args):
     done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           check=False)
     if done.returncode != 0:
-        raise RuntimeError(f"{' '.join(args[:1])} failed: {done.stdout.decode(errors='replace')}")
+        raise RuntimeError(f"{args[0]} failed: {done.stdout.decode(errors='replace')}")
 
 
 def _Volume(image):
     return f"{image}@@{PARTITION_START * 512}"
 
 
+def BootCylinders():
+    return _Cylinders(os.path.getsize(FREEDOS_IMAGE) // 512)
+
+
 def MakeBootDisk(path, autoexec):
-    """The FreeDOS diskette as the one partition of a hard disk, with
-    `autoexec` as its AUTOEXEC.BAT; returns the number of cylinders."""
+    """The FreeDOS diskette as the one partition of a hard disk of
+    BootCylinders(), with `autoexec` as its AUTOEXEC.BAT."""
     with open(FREEDOS_IMAGE, "rb") as f:
         volume = bytearray(f.read())
     struct.pack_into("<HH", volume, BPB_SECTORS_PER_TRACK, SECTORS, HEADS)
     struct.pack_into("<I", volume, BPB_HIDDEN_SECTORS, PARTITION_START)
     volume[BPB_DRIVE_NUMBER] = FIRST_HARD_DISK
-    sectors = len(volume) // 512
-    cylinders = _Cylinders(sectors)
     with open(path, "wb") as f:
-        f.write(_MasterBootRecord(MBR_CODE, sectors, active=True))
+        f.write(_MasterBootRecord(MBR_CODE, len(volume) // 512, active=True))
         f.write(bytes((PARTITION_START - 1) * 512))
         f.write(volume)
-        f.truncate(cylinders * HEADS * SECTORS * 512)
+        f.truncate(BootCylinders() * HEADS * SECTORS * 512)
     staged = path + ".AUTOEXEC.BAT"
     with open(staged, "wb") as f:
         f.write(autoexec.replace("\n", "\r\n").encode("ascii"))
     _Mtools("mcopy", "-o", "-i", _Volume(path), staged, "::AUTOEXEC.BAT")
     os.remove(staged)
-    return cylinders
 
 
 def MakeDataDisk(path, folder):
-    """An empty FAT disk holding the files of `folder`; returns its number
-    of cylinders."""
+    """A FAT disk of DATA_CYLINDERS holding the files of `folder`."""
     sectors = DATA_CYLINDERS * HEADS * SECTORS - PARTITION_START
     with open(path, "wb") as f:
         f.write(_MasterBootRecord(b"", sectors, active=False))
@@ -161,7 +161,6 @@ def MakeDataDisk(path, folder):
     if names:
         _Mtools("mcopy", "-o", "-i", _Volume(path), *(os.path.join(folder, n) for n in names),
                 "::")
-    return DATA_CYLINDERS
 
 
 def ReadDataDisk(path, folder):
@@ -185,7 +184,7 @@ def _FloppyDrive(machine, floppy):
             raise NotPossible("a diskette in a PC without a floppy drive")
         return []
     if drive not in FLOPPY_DRIVE_TYPES:
-        raise NotPossible(f"a {drive} KB floppy drive")
+        raise NotPossible(f"a {drive} KB floppy drive", "its drives are of 1200, 1440 and 2880 KB")
     device = f"floppy,unit=0,drive-type={FLOPPY_DRIVE_TYPES[drive]}"
     if not floppy:
         return ["-device", device]
@@ -199,20 +198,20 @@ def _HardDisk(name, path, unit, cylinders):
             f"heads={HEADS},secs={SECTORS}"]
 
 
-def CommandLine(machine, boot, boot_cylinders, data, floppy, window=False):
+def CommandLine(machine, boot, data, floppy, window=False):
     if machine.video not in VIDEO_CARDS:
         raise NotPossible(f"a {machine.video} video card", "its one video card is a VGA: svga_s3")
     if machine.cpu not in CPUS:
         raise NotPossible(f"a {machine.cpu} processor", "it has 486 and pentium")
     # TCG, not KVM: a real-mode DOS exits to the host at every port access,
-    # which made KVM several times slower here.
+    # which made KVM about eight times slower here.
     args = [QEMU, "-machine", "pc", "-accel", "tcg", "-nodefaults", "-no-reboot", "-m", "16",
             "-vga", VIDEO_CARDS[machine.video], "-boot", "order=c"]
     if not window:
         args += ["-display", "none"]
     if CPUS[machine.cpu]:
         args += ["-cpu", CPUS[machine.cpu]]
-    args += _HardDisk("boot", boot, 0, boot_cylinders)
+    args += _HardDisk("boot", boot, 0, BootCylinders())
     args += _HardDisk("data", data, 1, DATA_CYLINDERS)
     args += _FloppyDrive(machine, floppy)
     args += _Uarts(machine.uarts)
@@ -241,19 +240,18 @@ def Run(session):
         raise ValueError(f"{EXIT_HELPER} is not among the session's files: take the helpers "
                          "through dospc.helpers.HelperFiles")
     with tempfile.TemporaryDirectory(prefix="dosmaint-qemu-") as scratch:
+        boot, data = os.path.join(scratch, "boot.img"), os.path.join(scratch, "data.img")
+        # A copy of the diskette: QEMU locks its images, and DOS may write to it.
+        floppy = session.floppy and os.path.join(scratch, "floppy.img")
+        args = CommandLine(session.machine, boot, data, floppy, session.window)
+        if floppy:
+            shutil.copyfile(session.floppy, floppy)
         folder = os.path.join(scratch, "files")
         os.makedirs(folder)
         dosfiles.PutAll(folder, session.files)
         dosfiles.Put(folder, "RUN.BAT", dosfiles.Batch(session.lines))
-        boot, data = os.path.join(scratch, "boot.img"), os.path.join(scratch, "data.img")
-        floppy = None
-        if session.floppy:
-            # A copy: QEMU locks its images, and DOS may write to it.
-            floppy = os.path.join(scratch, "floppy.img")
-            shutil.copyfile(session.floppy, floppy)
-        boot_cylinders = MakeBootDisk(boot, AUTOEXEC)
+        MakeBootDisk(boot, AUTOEXEC)
         MakeDataDisk(data, folder)
-        args = CommandLine(session.machine, boot, boot_cylinders, data, floppy, session.window)
         limit = None if session.window else session.time_limit or TIME_LIMIT
         qemu = subprocess.Popen(args, cwd=scratch, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -272,6 +270,9 @@ def Run(session):
             console += f"\nQEMU ended with status {qemu.returncode}, not through {EXIT_HELPER}\n"
         results = os.path.join(scratch, "results")
         os.makedirs(results)
-        ReadDataDisk(data, results)
+        try:
+            ReadDataDisk(data, results)
+        except RuntimeError as e:  # a disk left half-written by a killed QEMU
+            console += f"\nthe session's disk could not be read back: {e}\n"
         leave_out = {*session.files, "RUN.BAT"}
         return Result(dosfiles.ReadAll(results, leave_out=leave_out), timed_out, console)
