@@ -78,7 +78,8 @@ def CheckParse(case):
 
 
 EMULATOR_CASES = [(["UARTSET"], "dosbox"), (["--emulator", "qemu", "UARTSET"], "qemu"),
-                  (["--emulator", "QEMU", "UARTSET"], None), (["--emulator", "bochs", "UARTSET"], None)]
+                  (["--emulator", "QEMU", "UARTSET"], None),
+                  (["--emulator", "bochs", "UARTSET"], None)]
 
 
 def CheckEmulator(argv, emulator):
@@ -240,9 +241,9 @@ RUN_CASES = [
 # On QEMU the BIOS is SeaBIOS (its own equipment byte, drive types from
 # CMOS) and the session's drive is D:.
 QEMU_HEADSWP_360K = (HEADSWP_360K.replace("C:\\>", "D:\\>").replace("40 track", "80 track")
-                     .replace("a 360 KB drive, last cylinder 39, 9 sectors a track (INT 13h fn 08h: "
-                              "BL=01h CX=2709h)", "a 1.2 MB drive, last cylinder 79, 15 sectors a "
-                              "track (INT 13h fn 08h: BL=02h CX=4F0Fh)"))
+                     .replace("a 360 KB drive, last cylinder 39, 9 sectors a track (INT 13h fn "
+                              "08h: BL=01h CX=2709h)", "a 1.2 MB drive, last cylinder 79, 15 "
+                              "sectors a track (INT 13h fn 08h: BL=02h CX=4F0Fh)"))
 QEMU_RUN_CASES = [
     RunCase("Com3Example", ["--emulator", "qemu", "UARTSET", "COM3", "3E8"],
             COM3_EXAMPLE.replace("C:\\>", "D:\\>").replace("byte D4h", "byte 04h")

@@ -227,7 +227,8 @@ SWEEP_LINE = re.compile(rb"SHIFT ([0-9A-F]{4}) BUFFER ([0-9A-F]{4}):([0-9A-F]{4}
 def CheckSweep(case, printed):
     lines = printed.split(b"\r\n")
     if len(lines) != case.count + 1 or lines[-1]:
-        return [f"SHIFTRUN printed {len(lines) - 1} lines for {case.count} runs: {printed[-200:]!r}"]
+        return [f"SHIFTRUN printed {len(lines) - 1} lines for {case.count} runs: "
+                f"{printed[-200:]!r}"]
     errors, offsets = [], set()
     for run, line in enumerate(lines[:-1]):
         m = SWEEP_LINE.fullmatch(line)
