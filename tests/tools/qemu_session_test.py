@@ -68,12 +68,17 @@ def CheckNoExitHelper(helpers):
     return ["ran a session that nothing could end"]
 
 
+# A program that never ends and takes no processor time (CLI; HLT; JMP to
+# the HLT), so the limit can be long enough for a loaded machine to reach it.
+HANG_COM = bytes.fromhex("fa f4 ebfd")
+
+
 def CheckHungSession(helpers):
-    """PAUSE waits for a key that never comes."""
-    limit = 3
+    limit = 8
     start = time.monotonic()
-    result = Run(Session(Machine("qemu"), HelperFiles(helpers, "BDADUMP"),
-                         ["BDADUMP > B.TXT", "PAUSE", "BDADUMP > C.TXT"], time_limit=limit))
+    files = {**HelperFiles(helpers, "BDADUMP"), "HANG.COM": HANG_COM}
+    result = Run(Session(Machine("qemu"), files, ["BDADUMP > B.TXT", "HANG", "BDADUMP > C.TXT"],
+                         time_limit=limit))
     took = time.monotonic() - start
     errors = []
     if not result.timed_out or "killed" not in result.console:
