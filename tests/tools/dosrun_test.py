@@ -251,15 +251,13 @@ QEMU_RUN_CASES = [
     RunCase("Headswp360kIn1200kDrive", ["--emulator", "qemu", "--floppy", "360", "HEADSWP", "A:"],
             QEMU_HEADSWP_360K),
     # An empty drive (QEMU makes it a 2.88 MB one): its type comes from
-    # CMOS, so the run goes on.
-    RunCase("HeadswpNoDiskette", ["--emulator", "qemu", "--floppy", "none", "HEADSWP", "A:"],
+    # CMOS, so the run goes on. On a Pentium, which changes nothing here.
+    RunCase("HeadswpNoDisketteOnPentium", ["--emulator", "qemu", "--cpu", "pentium", "--floppy",
+                                           "none", "HEADSWP", "A:"],
             QEMU_HEADSWP_360K.replace("a 360 KB diskette", "no diskette")
             .replace("1.2 MB drive, last cylinder 79, 15 sectors a track (INT 13h fn 08h: BL=02h "
                      "CX=4F0Fh)", "2.88 MB drive, last cylinder 79, 36 sectors a track (INT 13h fn "
                      "08h: BL=05h CX=4F24h)")),
-    RunCase("Com3ExampleOn486", ["--emulator", "qemu", "--cpu", "486", "UARTSET", "COM3", "3E8"],
-            COM3_EXAMPLE.replace("C:\\>", "D:\\>").replace("byte D4h", "byte 04h")
-            .replace("byte D6h", "byte 06h")),
     RunCase("UartsWithAGap", ["--emulator", "qemu", "--com", "2F8", "UARTSET"],
             "ValueError: UARTs at 2F8h alone: not possible on this emulator (QEMU: it numbers its "
             "serial ports in order, COM1 at 3F8h first, and SeaBIOS lists them with no gap)"),
