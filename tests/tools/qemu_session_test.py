@@ -74,7 +74,7 @@ HANG_COM = bytes.fromhex("fa f4 ebfd")
 
 
 def CheckHungSession(helpers):
-    limit = 8
+    limit = 6
     start = time.monotonic()
     files = {**HelperFiles(helpers, "BDADUMP"), "HANG.COM": HANG_COM}
     result = Run(Session(Machine("qemu"), files, ["BDADUMP > B.TXT", "HANG", "BDADUMP > C.TXT"],

@@ -66,6 +66,12 @@ BPB_HIDDEN_SECTORS = 0x1C
 BPB_DRIVE_NUMBER = 0x24
 FIRST_HARD_DISK = 0x80
 
+# SWITCHES=/F: no pause for F5/F8 at boot (2 s once a CONFIG.SYS exists).
+# BUFFERS=40: FreeDOS's few default disk buffers made each program start
+# here about a third slower (10 did as well, 20 and 99 did worse).
+CONFIG = """SWITCHES=/F
+BUFFERS=40
+"""
 # FreeDOS starts with BREAK ON, which makes it poll the keyboard on every
 # DOS call: a quarter of each program start here. BREAK OFF is MS-DOS's
 # default; console input still notices Ctrl-C.
@@ -129,9 +135,10 @@ def BootCylinders():
     return _Cylinders(os.path.getsize(FREEDOS_IMAGE) // 512)
 
 
-def MakeBootDisk(path, autoexec):
+def MakeBootDisk(path, autoexec, config):
     """The FreeDOS diskette as the one partition of a hard disk of
-    BootCylinders(), with `autoexec` as its AUTOEXEC.BAT."""
+    BootCylinders(), with `autoexec` as its AUTOEXEC.BAT and `config` as its
+    CONFIG.SYS."""
     with open(FREEDOS_IMAGE, "rb") as f:
         volume = bytearray(f.read())
     struct.pack_into("<HH", volume, BPB_SECTORS_PER_TRACK, SECTORS, HEADS)
@@ -142,11 +149,12 @@ def MakeBootDisk(path, autoexec):
         f.write(bytes((PARTITION_START - 1) * 512))
         f.write(volume)
         f.truncate(BootCylinders() * HEADS * SECTORS * 512)
-    staged = path + ".AUTOEXEC.BAT"
-    with open(staged, "wb") as f:
-        f.write(autoexec.replace("\n", "\r\n").encode("ascii"))
-    _Mtools("mcopy", "-o", "-i", _Volume(path), staged, "::AUTOEXEC.BAT")
-    os.remove(staged)
+    for name, text in (("AUTOEXEC.BAT", autoexec), ("CONFIG.SYS", config)):
+        staged = f"{path}.{name}"
+        with open(staged, "wb") as f:
+            f.write(text.replace("\n", "\r\n").encode("ascii"))
+        _Mtools("mcopy", "-o", "-i", _Volume(path), staged, f"::{name}")
+        os.remove(staged)
 
 
 def MakeDataDisk(path, folder):
@@ -250,7 +258,7 @@ def Run(session):
         os.makedirs(folder)
         dosfiles.PutAll(folder, session.files)
         dosfiles.Put(folder, "RUN.BAT", dosfiles.Batch(session.lines))
-        MakeBootDisk(boot, AUTOEXEC)
+        MakeBootDisk(boot, AUTOEXEC, CONFIG)
         MakeDataDisk(data, folder)
         limit = None if session.window else session.time_limit or TIME_LIMIT
         qemu = subprocess.Popen(args, cwd=scratch, stdin=subprocess.DEVNULL,
