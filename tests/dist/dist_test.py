@@ -1,5 +1,6 @@
 """build/dist/: the floppy images, the manuals as DOS text, the FreeDOS
-package, and the programs taken from the images running on DOSBox."""
+package, and the programs taken from the images running on DOSBox, and on
+QEMU (FreeDOS reading the diskette through a real floppy controller)."""
 
 import argparse
 import os
@@ -139,22 +140,22 @@ def CheckPackage(args):
     return errors
 
 
-def RunFromImage(image, helpers):
+def RunFromImage(image, helpers, emulator="dosbox"):
     """Runs both programs from the image in drive A: and returns the
     session's result."""
-    session = Session(Machine(), HelperFiles(helpers, "RUNPROG", "SCRDUMP", "VIDSET", "BDADUMP"),
-                      floppy=image)
+    session = Session(Machine(emulator),
+                      HelperFiles(helpers, "RUNPROG", "SCRDUMP", "VIDSET", "BDADUMP"), floppy=image)
     session.Add("VIDSET 3 0 0", "BDADUMP > B.TXT", *RunLines("A:\\UARTSET", "", "U.TXT"),
                 "SCRDUMP > S.TXT", *RunLines("A:\\HEADSWP", "/NOH", "H.TXT"),
                 "TYPE A:\\HEADSWP.TXT > T.TXT")
     return Run(session)
 
 
-def CheckDosBox(args):
+def CheckDosBox(args, emulator="dosbox"):
     errors = []
     images = [os.path.join(args.dist, image) for image in IMAGES]
     with ThreadPoolExecutor(len(images)) as pool:
-        runs = list(pool.map(lambda image: RunFromImage(image, args.helpers), images))
+        runs = list(pool.map(lambda image: RunFromImage(image, args.helpers, emulator), images))
     manual = Read(os.path.join(args.dist, "text", "HEADSWP.TXT"))
     for image, result in zip(IMAGES, runs):
         try:
@@ -167,7 +168,7 @@ def CheckDosBox(args):
             continue
         files = result.files
         if BdaDump.Parse(files["B.TXT"]).table != (0x3F8, 0x2F8, 0, 0):
-            errors.append(f"{image}: DOSBox did not start with two serial ports")
+            errors.append(f"{image}: {emulator} did not start with two serial ports")
         if (uartset.stdout, uartset.exit_code) != (b"", 0):
             errors.append(f"{image}: UARTSET with no parameters: {uartset}")
         errors += [f"{image}: UARTSET's screen: {e}" for e in Screen.Parse(
@@ -180,7 +181,7 @@ def CheckDosBox(args):
 
 
 CHECKS = {"manuals": CheckManuals, "images": CheckImages, "package": CheckPackage,
-          "dosbox": CheckDosBox}
+          "dosbox": CheckDosBox, "qemu": lambda args: CheckDosBox(args, "qemu")}
 
 
 def main():

@@ -3,6 +3,7 @@ standard output and the Ctrl-Break/Ctrl-C vectors, one session per machine
 set-up."""
 
 import argparse
+import dataclasses
 import os
 import re
 import sys
@@ -19,10 +20,11 @@ from dospc.screens import Screen
 TWO_PORTS = ((0x03F8, 0x02F8, 0x0000, 0x0000), 0xD4)  # as DOSBox starts
 THREE_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x0000), 0xD6)
 FOUR_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x02E8), 0xD8)
-# DOSBox-X starts with no printer and no game port: 0 where DOSBox has D0h.
-NO_PRINTERS = "DOSBox-X's power-on equipment byte has no printer or game port bits"
-THREE_PORTS_X = (THREE_PORTS[0], 0x06)
-FOUR_PORTS_X = (FOUR_PORTS[0], 0x08)
+# DOSBox-X and SeaBIOS on QEMU start with no printer and no game port: 04h
+# where DOSBox has D4h.
+NO_PRINTERS = "the power-on equipment byte has no printer or game port bits"
+THREE_PORTS_NO_PRINTERS = (THREE_PORTS[0], 0x06)
+FOUR_PORTS_NO_PRINTERS = (FOUR_PORTS[0], 0x08)
 
 # A tail of single "/" items, one heap block each, more than a small heap holds.
 MANY_ITEMS = "/" * 100
@@ -50,9 +52,11 @@ class Case:
 
 MAIN_CASES = [
     Case("Com3Example", "COM3 3E8", "com3_example", "com3_example", 0, THREE_PORTS,
-         direct=True, differs=(On("dosbox-x", NO_PRINTERS, bda_after=THREE_PORTS_X),)),
+         direct=True, differs=(On("dosbox-x", NO_PRINTERS, bda_after=THREE_PORTS_NO_PRINTERS),
+                               On("qemu", NO_PRINTERS, bda_after=THREE_PORTS_NO_PRINTERS))),
     Case("Com4AfterCom3InAnotherRun", "COM4 2E8", "com4_after_com3", "com4_after_com3", 0,
-         FOUR_PORTS, differs=(On("dosbox-x", NO_PRINTERS, bda_after=FOUR_PORTS_X),)),
+         FOUR_PORTS, differs=(On("dosbox-x", NO_PRINTERS, bda_after=FOUR_PORTS_NO_PRINTERS),
+                              On("qemu", NO_PRINTERS, bda_after=FOUR_PORTS_NO_PRINTERS))),
     Case("NoParametersShowsUsage", "", "usage", "usage", 0, None, bda_before=TWO_PORTS),
     Case("InvalidPortEndsWithTwo", "COM5 3E8", "invalid_port", "invalid_port", 2, None,
          bda_before=TWO_PORTS, direct=True),
@@ -86,14 +90,26 @@ FAULT_CASES = [
 
 MONOCHROME_CASES = [
     Case("MonochromeText", "COM3 3E8", "com3_example", "com3_example", 0, THREE_PORTS,
-         video=(7, 0, 0), differs=(On("dosbox-x", NO_PRINTERS, bda_after=THREE_PORTS_X),)),
+         video=(7, 0, 0),
+         differs=(On("dosbox-x", NO_PRINTERS, bda_after=THREE_PORTS_NO_PRINTERS),)),
 ]
 
 SESSIONS = {
-    "main": (Machine(), MAIN_CASES),
-    "faults": (Machine(), FAULT_CASES),
-    "hercules": (Machine(video="hercules"), MONOCHROME_CASES),
+    "dosbox": {
+        "main": (Machine(), MAIN_CASES),
+        "faults": (Machine(), FAULT_CASES),
+        "hercules": (Machine(video="hercules"), MONOCHROME_CASES),
+    },
+    # Mode 7 is a VGA mode too: QEMU shows the monochrome case on its VGA,
+    # after main's cases, so from the two ports BDASET sets.
+    "qemu": {
+        "main": (Machine(), MAIN_CASES + [dataclasses.replace(case, bda_before=TWO_PORTS)
+                                          for case in MONOCHROME_CASES]),
+        "faults": (Machine(), FAULT_CASES),
+    },
 }
+# Sessions an emulator cannot run, and why.
+NOT_RUN = {"qemu": {"hercules": "QEMU has no Hercules or MDA card"}}
 
 
 def Com3(name, screen, video, **fields):
@@ -119,8 +135,8 @@ MONOCHROME_TEXT = Com3("MonochromeText", "com3_example", (7, 0, 0))  # at B000h
 
 # DOSBox-X: the same sessions, the main cases also on a 486 and a Pentium,
 # and UARTSET's screen on each classic video card in its own modes.
-DOSBOX_X_SESSIONS = {
-    **SESSIONS,
+SESSIONS["dosbox-x"] = {
+    **SESSIONS["dosbox"],
     "hercules": (Machine(video="hercules"), MONOCHROME_CASES + TextCases(7)),
     "svga_s3": (Machine(cpu="pentium"), MAIN_CASES + [FORTY_COLUMNS, MONOCHROME_TEXT]),
     "vgaonly": (Machine(video="vgaonly", cpu="486"),
@@ -130,7 +146,6 @@ DOSBOX_X_SESSIONS = {
     "cga": (Machine(video="cga"), TextCases(3) + [GraphicsCase(0x04), FORTY_COLUMNS]),
     "mda": (Machine(video="mda"), TextCases(7)),
 }
-SESSIONS_ON = {"dosbox-x": DOSBOX_X_SESSIONS}
 
 
 def BatchLines(index, case):
@@ -212,7 +227,7 @@ def CheckCase(index, case, result, com_size, session_vectors):
 
 
 def RunSession(name, emulator, uartset, helpers):
-    machine, cases = SESSIONS_ON.get(emulator, SESSIONS)[name]
+    machine, cases = SESSIONS[emulator][name]
     cases = [ForEmulator(case, emulator) for case in cases]
     files = {"UARTSET.COM": uartset,
              **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
@@ -234,13 +249,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--uartset", required=True)
     parser.add_argument("--helpers", required=True)
-    parser.add_argument("--emulator", default="dosbox")
+    parser.add_argument("--emulator", default="dosbox", choices=sorted(SESSIONS))
     parser.add_argument("--session", action="append",
-                        choices=sorted({n for s in (SESSIONS, *SESSIONS_ON.values()) for n in s}))
+                        choices=sorted({n for sessions in SESSIONS.values() for n in sessions}))
     args = parser.parse_args()
-    sessions = SESSIONS_ON.get(args.emulator, SESSIONS)
-    if not set(args.session or ()) <= set(sessions):
-        parser.error(f"no such session on {args.emulator}; there are {', '.join(sorted(sessions))}")
+    sessions, not_run = SESSIONS[args.emulator], NOT_RUN.get(args.emulator, {})
+    for name in args.session or []:
+        if name in not_run:
+            parser.error(f"session {name} is not run on {args.emulator}: {not_run[name]}")
+    for name, why in not_run.items():
+        print(f"[NOT RUN] {name}: {why}")
     names = args.session or sorted(sessions)
     return ReportCases(RunSessions(
         names, lambda n: RunSession(n, args.emulator, args.uartset, args.helpers)))

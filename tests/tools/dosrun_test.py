@@ -1,5 +1,5 @@
 """tools/dosrun: its own command line, and what it prints for whole runs on
-DOSBox, byte for byte."""
+DOSBox (or with --emulator qemu, on QEMU), byte for byte."""
 
 import argparse
 import contextlib
@@ -85,6 +85,11 @@ EMULATOR_CASES = [
     EmulatorCase("DosBoxByDefault", ["UARTSET"], ("dosbox", None, None, None)),
     EmulatorCase("DosBoxXOptions", X + ["--cpu", "8086", "--machine", "mda", "--screenshot",
                                         "s.png", "UARTSET"], ("dosbox-x", "8086", "mda", "s.png")),
+    EmulatorCase("Qemu", ["--emulator", "qemu", "UARTSET"], ("qemu", None, None, None)),
+    EmulatorCase("QemuPentium", ["--emulator", "qemu", "--cpu", "pentium", "UARTSET"],
+                 ("qemu", "pentium", None, None)),
+    EmulatorCase("NoOldCpuOnQemu", ["--emulator", "qemu", "--cpu", "286", "UARTSET"]),
+    EmulatorCase("EmulatorNamesInSmallLetters", ["--emulator", "QEMU", "UARTSET"]),
     EmulatorCase("UnknownEmulator", ["--emulator", "bochs", "UARTSET"]),
     EmulatorCase("CpuNeedsDosBoxX", ["--cpu", "486", "UARTSET"]),
     EmulatorCase("MachineNeedsDosBoxX", ["--machine", "cga", "UARTSET"]),
@@ -233,6 +238,7 @@ Exit code: 0
 
 HEADSWP_360K = """\
 Drive A: a 360 KB diskette
+BIOS: a 360 KB drive, last cylinder 39, 9 sectors a track (INT 13h fn 08h: BL=01h CX=2709h)
 C:\\>HEADSWP A:
 
 HEADSWP - Floppy Drive Head Cleaner  Version 1.40, 05/16/91
@@ -301,11 +307,13 @@ RUN_CASES = [
     RunCase("AddressesOffTheDosBoxUarts", ["--com", "3E8,2E0", "UARTSET", "COM3", "2F8"],
             OFF_DOSBOX_UARTS),
     RunCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"],
-            "Drive A: no diskette\nC:\\>HEADSWP A:\n"
+            "Drive A: no diskette\nBIOS: no drive type (INT 13h fn 08h fails with AH=07h)\n"
+            "C:\\>HEADSWP A:\n"
             + Shown(Text("headswp/banner.txt") + Text("headswp/no_track_count.txt")) + "Exit code: 1\n"),
     RunCase("HeadswpOtherKeysFirst", ["--floppy", "720", "--keys", r"ab\x1b\r \r", "HEADSWP",
                                       "A:", "/P1"],
             HEADSWP_360K.replace("360 KB", "720 KB").replace("A:\n", "A: /P1\n", 1)
+            .replace("39, 9 sectors", "79, 9 sectors").replace("BL=01h CX=2709h", "BL=03h CX=4F09h")
             .replace("40 track", "80 track")),
     RunCase("DosBoxXOn8086", X + ["--cpu", "8086", "UARTSET", "COM3", "3E8"],
             f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2, 0x04)}\nC:\\>UARTSET COM3 3E8\n"
@@ -316,10 +324,38 @@ RUN_CASES = [
             WithoutPrinters(COM3_EXAMPLE)),
 ]
 
+# On QEMU the BIOS is SeaBIOS (its own equipment byte, drive types from
+# CMOS) and the session's drive is D:.
+QEMU_HEADSWP_360K = (HEADSWP_360K.replace("C:\\>", "D:\\>").replace("40 track", "80 track")
+                     .replace("a 360 KB drive, last cylinder 39, 9 sectors a track (INT 13h fn "
+                              "08h: BL=01h CX=2709h)", "a 1.2 MB drive, last cylinder 79, 15 "
+                              "sectors a track (INT 13h fn 08h: BL=02h CX=4F0Fh)"))
+QEMU_RUN_CASES = [
+    RunCase("Com3Example", ["--emulator", "qemu", "UARTSET", "COM3", "3E8"],
+            COM3_EXAMPLE.replace("C:\\>", "D:\\>").replace("byte D4h", "byte 04h")
+            .replace("byte D6h", "byte 06h")),
+    RunCase("Headswp360kIn1200kDrive", ["--emulator", "qemu", "--floppy", "360", "HEADSWP", "A:"],
+            QEMU_HEADSWP_360K),
+    # An empty drive (QEMU makes it a 2.88 MB one): its type comes from
+    # CMOS, so the run goes on. On a Pentium, which changes nothing here.
+    RunCase("HeadswpNoDisketteOnPentium", ["--emulator", "qemu", "--cpu", "pentium", "--floppy",
+                                           "none", "HEADSWP", "A:"],
+            QEMU_HEADSWP_360K.replace("a 360 KB diskette", "no diskette")
+            .replace("1.2 MB drive, last cylinder 79, 15 sectors a track (INT 13h fn 08h: BL=02h "
+                     "CX=4F0Fh)", "2.88 MB drive, last cylinder 79, 36 sectors a track (INT 13h fn "
+                     "08h: BL=05h CX=4F24h)")),
+    RunCase("UartsWithAGap", ["--emulator", "qemu", "--com", "2F8", "UARTSET"],
+            "ValueError: UARTs at 2F8h alone: not possible on this emulator (QEMU: it numbers its "
+            "serial ports in order, COM1 at 3F8h first, and SeaBIOS lists them with no gap)"),
+]
+
 
 
 def CheckRun(case, dos, helpers):
-    printed, _, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
+    try:
+        printed, _, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
+    except ValueError as e:
+        printed = f"ValueError: {e}"
     if printed != case.printed:
         return [f"printed:\n{printed}expected:\n{case.printed}"]
     return []
@@ -381,19 +417,26 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
+    parser.add_argument("--emulator", default="dosbox", choices=("dosbox", "qemu"),
+                        help="dosbox: the command line and the DOSBox runs; qemu: the QEMU runs")
     args = parser.parse_args()
-    results = [(f"CommandLine.{c.name}", CheckParse(c)) for c in PARSE_CASES]
-    results += [(f"CommandLine.{c.name}", CheckParse(c, EMULATOR_FIELDS)) for c in EMULATOR_CASES]
-    results.append(("CommandLine.UsageErrorExitsWithTwo", CheckUsageExit()))
-    results += [(f"CommandLine.{c.name}", CheckWebParse(c)) for c in WEB_PARSE_CASES]
-    results.append(("Web.ServesTheFolderOnLoopback", CheckWebServer()))
-    results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]
-    with ThreadPoolExecutor(len(RUN_CASES) + 1) as pool:
-        shot = pool.submit(CheckScreenshot, args.dos, args.helpers)
+    results, run_cases = [], QEMU_RUN_CASES if args.emulator == "qemu" else RUN_CASES
+    if args.emulator == "dosbox":
+        results = [(f"CommandLine.{c.name}", CheckParse(c)) for c in PARSE_CASES]
+        results += [(f"CommandLine.{c.name}", CheckParse(c, EMULATOR_FIELDS))
+                    for c in EMULATOR_CASES]
+        results.append(("CommandLine.UsageErrorExitsWithTwo", CheckUsageExit()))
+        results += [(f"CommandLine.{c.name}", CheckWebParse(c)) for c in WEB_PARSE_CASES]
+        results.append(("Web.ServesTheFolderOnLoopback", CheckWebServer()))
+        results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]
+    with ThreadPoolExecutor(len(run_cases) + 1) as pool:
+        shot = pool.submit(CheckScreenshot, args.dos, args.helpers) \
+            if args.emulator == "dosbox" else None
         runs = pool.map(lambda c: (f"Run.{c.name}", CheckRun(c, args.dos, args.helpers)),
-                        RUN_CASES)
+                        run_cases)
         results += list(runs)
-        results.append(("Run.DosBoxXScreenshot", shot.result()))
+        if shot:
+            results.append(("Run.DosBoxXScreenshot", shot.result()))
     return ReportCases(results)
 
 

@@ -10,7 +10,7 @@ import dataclasses
 class Differs:
     emulator: str
     why: str
-    expected: dict  # case fields and their values on that emulator
+    expected: dict  # case fields and their values there, or functions of their values here
 
 
 def On(emulator, why, **expected):
@@ -21,5 +21,7 @@ def ForEmulator(case, emulator):
     """The case as it stands on `emulator` (its `differs` applied)."""
     for difference in case.differs:
         if difference.emulator == emulator:
-            case = dataclasses.replace(case, **difference.expected)
+            case = dataclasses.replace(case, **{
+                name: value(getattr(case, name)) if callable(value) else value
+                for name, value in difference.expected.items()})
     return case

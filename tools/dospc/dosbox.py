@@ -46,6 +46,8 @@ def Run(session):
                          "(Debian package dosbox)")
     if session.machine.cpu not in (None, "386"):
         raise ValueError(f"DOSBox 0.74 has no {session.machine.cpu} processor")
+    if session.machine.floppy_drive is not None:
+        raise ValueError("DOSBox 0.74 has no floppy drive types: it fits the drive to the image")
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosbox-") as scratch:
         drive_c = os.path.join(scratch, "c")
         home = os.path.join(scratch, "home")

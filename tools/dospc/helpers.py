@@ -13,13 +13,19 @@ HELPERS = {
     "ENDCLOSE": "closes a program's files at its end (DOSBox-X runs it first in each session)",
     "MEMSAVE": "writes ranges of memory to a file (8086 code)",
     "SETMODE": "sets a video mode and the cursor (8086 code)",
+    "QEMUEXIT": "ends a QEMU session through its isa-debug-exit port",
+    "BIOSDISK": "prints INT 13h's drive parameters, or reads into a buffer across 64 KiB",
+    "SHIFTRUN": "runs a program again and again, loaded higher each time, counting its reads",
 }
+# In every session: the QEMU back end ends its sessions with it.
+SESSION_HELPERS = ("QEMUEXIT",)
 
 
 def HelperFiles(helpers_dir, *names):
-    """{NAME.COM: path} for the named helpers (all of them when none named)."""
+    """{NAME.COM: path} for the named helpers (all of them when none named),
+    and the SESSION_HELPERS."""
     for name in names:
         if name not in HELPERS:
             raise ValueError(f"no DOS helper {name}")
     return {f"{name}.COM": os.path.join(helpers_dir, f"{name}.COM")
-            for name in names or HELPERS}
+            for name in (*(names or HELPERS), *SESSION_HELPERS)}

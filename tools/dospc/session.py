@@ -14,12 +14,16 @@ class Machine:
     video: str = "svga_s3"
     cpu: str = None  # None: the emulator's own default
     uarts: tuple = DEFAULT_UARTS
+    # Drive A:'s type in KB (1200, 1440, 2880), 0 for no drive at all; None:
+    # the emulator's own choice, fitted to the diskette. Only QEMU has types.
+    floppy_drive: int = None
 
 
 @dataclass
 class Session:
-    """One boot of the PC: `files` maps DOS file names on drive C: to host
-    paths or bytes; `lines` is the batch, run from C:\\ with echo off;
+    """One boot of the PC: `files` maps DOS file names on drive C: (D: on
+    QEMU, which boots from C:) to host paths or bytes; `lines` is the batch,
+    run from that drive's root with echo off;
     `floppy` is a diskette image for drive A: (or None: an empty drive)."""
     machine: Machine
     files: dict
@@ -52,8 +56,8 @@ class Result:
 
 
 def _Backends():
-    from dospc import dosbox, dosboxx
-    return {"dosbox": dosbox.Run, "dosbox-x": dosboxx.Run}
+    from dospc import dosbox, dosboxx, qemu
+    return {"dosbox": dosbox.Run, "dosbox-x": dosboxx.Run, "qemu": qemu.Run}
 
 
 def Run(session):

@@ -1,6 +1,8 @@
 """HEADSWP.COM on an emulated PC with floppy images: standard output byte for
-byte, exit codes, and every INT 13h call as INT13REC logged it, one DOSBox
-session per mounted floppy."""
+byte, exit codes, and every INT 13h call as INT13REC logged it, one session
+per floppy drive; what the BIOS itself answers (BIOSDISK); and HEADSWP at a
+sweep of load addresses (SHIFTRUN). DOSBox mounts a diskette image; QEMU
+has real drive types, whose type its BIOS reports from CMOS."""
 
 import argparse
 import re
@@ -10,6 +12,7 @@ from dataclasses import dataclass
 
 from dospc import Machine, Run, Session
 from dospc.disks import MakeFloppy
+from dospc.differences import ForEmulator, On
 from dospc.expected import Transcript
 from dospc.helpers import HelperFiles
 from dospc.records import ParseRun, RunLines
@@ -41,26 +44,53 @@ class Case:
     detects: bool = True    # whether get drive parameters is called
     stdin: str = "KEYS.TXT"
     direct: bool = False    # started from the batch, exit code by ERRORLEVEL
+    differs: tuple = ()     # dospc.differences: what another emulator shows instead
+
+
+@dataclass
+class BiosCase:
+    """What the BIOS answers to BIOSDISK's call (P: get drive parameters, X:
+    a read into a buffer across 64 KiB) for drive 0."""
+    name: str
+    command: str
+    printed: str
+    differs: tuple = ()
+
+
+@dataclass
+class SweepCase:
+    """HEADSWP A: /P1 run `count` times by SHIFTRUN, `step` paragraphs
+    higher each time: every read lands in one buffer that does not cross
+    64 KiB, the BIOS takes it, and both halves of the reserve get used."""
+    name: str
+    count: int
+    step: int
 
 
 def FullRun(announce):
     return announce + FULL_RUN_TAIL
 
 
+# QEMU has no 360 KB drive: it takes a 1.2 MB drive for the diskette.
+IN_1200K_DRIVE = On("qemu", "INT 13h fn 08h reports the 1.2 MB drive (CMOS type), not the "
+                    "360 KB diskette in it: 80 tracks",
+                    stdout=lambda text: text.replace(TRACKS_40, TRACKS_80), last_track=79)
+
 FLOPPY_360K = [
     Case("FullRunDirect", "A:", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=10,
-         last_track=39, direct=True),
-    Case("FullRun", "A:", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=10, last_track=39),
+         last_track=39, direct=True, differs=(IN_1200K_DRIVE,)),
+    Case("FullRun", "A:", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=10, last_track=39,
+         differs=(IN_1200K_DRIVE,)),
     Case("OnePassNoHeader", "a: /P1 /NOH", FullRun(DETECTED + TRACKS_40), 0, passes=1,
-         last_track=39),
+         last_track=39, differs=(IN_1200K_DRIVE,)),
     Case("ZeroPassesMean256", "A: /P0", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=256,
-         last_track=39),
+         last_track=39, differs=(IN_1200K_DRIVE,)),
     Case("DetectionOverridesTracks", "A: /T80 /P2", FullRun(BANNER + DETECTED + TRACKS_40), 0,
-         passes=2, last_track=39),
+         passes=2, last_track=39, differs=(IN_1200K_DRIVE,)),
     Case("InputFromNul", "A: /P1", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=1,
-         last_track=39, stdin="NUL"),
+         last_track=39, stdin="NUL", differs=(IN_1200K_DRIVE,)),
     Case("InputEndsWithoutReturn", "A: /P1", FullRun(BANNER + DETECTED + TRACKS_40), 0,
-         passes=1, last_track=39, stdin="NORET.TXT"),
+         passes=1, last_track=39, stdin="NORET.TXT", differs=(IN_1200K_DRIVE,)),
     Case("EmptyTail", "", BANNER + USAGE, 1, detects=False),
     Case("NoHeaderAlone", "/NOH", USAGE, 1, detects=False),
     Case("InvalidOption", "A: /X", INVALID, 1, detects=False),
@@ -71,6 +101,12 @@ FLOPPY_360K = [
          passes=1, last_track=34),
     Case("EmptyDriveWithTrackWithoutDigits", "B: /T /P1", FullRun(BANNER + TRACKS_80), 0,
          drive=1, passes=1, last_track=255),
+    BiosCase("DriveParameters", "P", "CF 0 AH 00 BL 01 CX 2709 DX 0101",
+             differs=(On("qemu", "the 1.2 MB drive's type from CMOS, not the diskette's",
+                         printed="CF 0 AH 00 BL 02 CX 4F0F DX 0101"),)),
+    BiosCase("ReadAcross64KiB", "X", "CF 0 AH 00",
+             differs=(On("qemu", "floppy DMA cannot cross 64 KiB: the BIOS refuses the read",
+                         printed="CF 1 AH 09"),)),
 ]
 
 
@@ -79,21 +115,66 @@ def EightyTracks():
                  last_track=79)]
 
 
+def DriveType(printed):
+    return [*EightyTracks(), BiosCase("DriveParameters", "P", printed)]
+
+
+@dataclass
+class Floppy:
+    """A session: the diskette in A: (KB, None for none), the drive's type
+    where the emulator has types (None: fitted to the diskette, 0: no
+    drive), the cases, and whether INT13REC logs them."""
+    size: int
+    cases: list
+    drive: int = None
+    recorder: bool = True
+
+
 SESSIONS = {
-    "floppy360k": (360, FLOPPY_360K),
-    "floppy720k": (720, EightyTracks()),
-    "floppy1200k": (1200, EightyTracks()),
-    "floppy1440k": (1440, EightyTracks()),
+    "dosbox": {
+        "floppy360k": Floppy(360, FLOPPY_360K),
+        "floppy720k": Floppy(720, EightyTracks()),
+        "floppy1200k": Floppy(1200, EightyTracks()),
+        "floppy1440k": Floppy(1440, EightyTracks()),
+    },
+    "qemu": {
+        "floppy360k": Floppy(360, FLOPPY_360K),
+        # An empty drive: its type is in CMOS, so detection works, and the
+        # reads fail (they are not looked at).
+        "drive1200k": Floppy(None, DriveType("CF 0 AH 00 BL 02 CX 4F0F DX 0101"), drive=1200),
+        "drive1440k": Floppy(720, DriveType("CF 0 AH 00 BL 04 CX 4F12 DX 0101"), drive=1440),
+        "drive2880k": Floppy(1440, DriveType("CF 0 AH 00 BL 05 CX 4F24 DX 0101"), drive=2880),
+        "nodrive": Floppy(None, [
+            Case("NoDriveWithoutTracks", "A:", BANNER + NO_TRACK_COUNT, 1),
+            Case("NoDriveWith80Tracks", "A: /T80 /P1", FullRun(BANNER + TRACKS_80), 0,
+                 passes=1, last_track=79),
+            BiosCase("DriveParameters", "P", "CF 1 AH 01 BL 00 CX 0000 DX 0000"),
+        ], drive=0),
+        # Reduced: 66 loads 1008 bytes apart walk the sector reserve across
+        # one 64 KiB range (every paragraph would be 4096 runs, about 2 min);
+        # every 1008 bytes of it, the straddling half's window included,
+        # holds a run. The host tests sweep every segment.
+        "sweep": Floppy(1440, [SweepCase("BufferNeverCrosses64KiB", 0x42, 0x3F)],
+                        recorder=False),
+    },
 }
 
-# DOSBox-X: the same sessions, spread over its 32-bit processors.
+# DOSBox-X: the same sessions as DOSBox, spread over its 32-bit processors.
+SESSIONS["dosbox-x"] = SESSIONS["dosbox"]
 CPUS_ON = {"dosbox-x": {"floppy360k": "386", "floppy720k": "486", "floppy1200k": "pentium",
                         "floppy1440k": "486"}}
 
 
-def BatchLines(index, case):
-    return RunLines("HEADSWP", case.args, f"O{index}.TXT", stdin=case.stdin, direct=case.direct,
-                    exit_to=f"E{index}.TXT") + [f"INT13REC D > D{index}.TXT"]
+def BatchLines(index, case, recorder):
+    if isinstance(case, SweepCase):
+        lines = [f"SHIFTRUN {case.count:X} {case.step:X} HEADSWP.COM A: /P1 /NOH < NUL "
+                 f"> W{index}.TXT"]
+    elif isinstance(case, BiosCase):
+        lines = [f"BIOSDISK {case.command} 00 > B{index}.TXT"]
+    else:
+        lines = RunLines("HEADSWP", case.args, f"O{index}.TXT", stdin=case.stdin,
+                         direct=case.direct, exit_to=f"E{index}.TXT")
+    return lines + ([f"INT13REC D > D{index}.TXT"] if recorder else [])
 
 
 def ParseLog(data):
@@ -135,15 +216,65 @@ def CheckCalls(case, calls):
     return errors
 
 
+def CheckBios(case, printed, calls):
+    errors = []
+    if printed != (case.printed + "\r\n").encode():
+        errors.append(f"BIOSDISK {case.command} printed {printed!r}, expected {case.printed!r}")
+    if len(calls) != 1 or calls[0][0] >> 8 != {"P": 0x08, "X": 0x02}[case.command]:
+        errors.append(f"INT 13h calls {calls}, expected BIOSDISK's one")
+    return errors
+
+
+SWEEP_LINE = re.compile(rb"SHIFT ([0-9A-F]{4}) BUFFER ([0-9A-F]{4}):([0-9A-F]{4}) "
+                        rb"READS ([0-9A-F]{4}) OTHER ([0-9A-F]{4}) FAILED ([0-9A-F]{4}) "
+                        rb"AH ([0-9A-F]{2})")
+
+
+def CheckSweep(case, printed):
+    lines = printed.split(b"\r\n")
+    if len(lines) != case.count + 1 or lines[-1]:
+        return [f"SHIFTRUN printed {len(lines) - 1} lines for {case.count} runs: "
+                f"{printed[-200:]!r}"]
+    errors, offsets = [], set()
+    for run, line in enumerate(lines[:-1]):
+        m = SWEEP_LINE.fullmatch(line)
+        if not m:
+            errors.append(f"run {run}: {line!r}")
+            continue
+        shift, es, bx, reads, other, failed, status = (int(g, 16) for g in m.groups())
+        linear = es * 16 + bx
+        offsets.add(bx)
+        if shift != run * case.step or (reads, other) != (2, 0):
+            errors.append(f"run {run}: {line.decode()}, expected shift {run * case.step:04X}, "
+                          "2 reads into one buffer")
+        elif (linear & 0xFFFF) + 1024 > 0x10000:
+            errors.append(f"run {run}: buffer {es:04X}:{bx:04X} crosses 64 KiB (the BIOS "
+                          f"refused {failed} of its reads)")
+        elif failed:
+            errors.append(f"run {run}: the BIOS refused {failed} reads (AH={status:02X}h)")
+    if not errors and len(offsets) != 2:
+        errors.append(f"the sweep used buffer offsets {sorted(offsets)}, expected both halves")
+    return errors
+
+
 def CheckCase(index, case, result, seen):
+    if isinstance(case, SweepCase):
+        if f"W{index}.TXT" not in result.files:
+            return [result.Missing(f"W{index}.TXT")], seen
+        return CheckSweep(case, result.files[f"W{index}.TXT"]), seen
     try:
-        run = ParseRun(result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
+        run = None if isinstance(case, BiosCase) else ParseRun(
+            result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
         entries = ParseLog(result.files[f"D{index}.TXT"]) if f"D{index}.TXT" in result.files \
             else None
     except ValueError as e:
         return [str(e)], seen
     if entries is None:
         return [result.Missing(f"D{index}.TXT")], seen
+    if isinstance(case, BiosCase):
+        if f"B{index}.TXT" not in result.files:
+            return [result.Missing(f"B{index}.TXT")], len(entries)
+        return CheckBios(case, result.files[f"B{index}.TXT"], entries[seen:]), len(entries)
     errors = []
     if run.exit_code != case.exit_code:
         errors.append(f"exit code {run.exit_code}, expected {case.exit_code}")
@@ -154,15 +285,20 @@ def CheckCase(index, case, result, seen):
 
 
 def RunSession(name, emulator, headswp, helpers):
-    size, cases = SESSIONS[name]
+    floppy = SESSIONS[emulator][name]
+    cases = [ForEmulator(case, emulator) for case in floppy.cases]
     with tempfile.TemporaryDirectory(prefix="dosmaint-floppy-") as scratch:
         files = {"HEADSWP.COM": headswp, "KEYS.TXT": KEYS, "NORET.TXT": NO_RETURN,
-                 **HelperFiles(helpers, "RUNPROG", "INT13REC", "ENDCLOSE")}
-        session = Session(Machine(emulator, cpu=CPUS_ON.get(emulator, {}).get(name)), files,
-                          floppy=MakeFloppy(f"{scratch}/floppy.img", size))
-        session.Add("INT13REC I")
+                 **HelperFiles(helpers, "RUNPROG", "INT13REC", "BIOSDISK", "SHIFTRUN",
+                               "ENDCLOSE")}
+        machine = Machine(emulator, cpu=CPUS_ON.get(emulator, {}).get(name),
+                          floppy_drive=floppy.drive)
+        session = Session(machine, files,
+                          floppy=floppy.size and MakeFloppy(f"{scratch}/floppy.img", floppy.size))
+        if floppy.recorder:
+            session.Add("INT13REC I")
         for index, case in enumerate(cases):
-            session.Add(*BatchLines(index, case))
+            session.Add(*BatchLines(index, case, floppy.recorder))
         result = Run(session)
     results, seen = [], 0
     for index, case in enumerate(cases):
@@ -175,11 +311,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--headswp", required=True)
     parser.add_argument("--helpers", required=True)
-    parser.add_argument("--emulator", default="dosbox")
-    parser.add_argument("--session", action="append", choices=sorted(SESSIONS))
+    parser.add_argument("--emulator", default="dosbox", choices=sorted(SESSIONS))
+    parser.add_argument("--session", action="append",
+                        choices=sorted({n for sessions in SESSIONS.values() for n in sessions}))
     args = parser.parse_args()
-    names = args.session or sorted(SESSIONS)
-    return ReportCases(RunSessions(names, lambda n: RunSession(n, args.emulator, args.headswp, args.helpers)))
+    sessions = SESSIONS[args.emulator]
+    names = args.session or sorted(sessions)
+    for name in names:
+        if name not in sessions:
+            parser.error(f"no session {name} on {args.emulator}: there are {', '.join(sessions)}")
+    return ReportCases(RunSessions(
+        names, lambda n: RunSession(n, args.emulator, args.headswp, args.helpers)))
 
 
 if __name__ == "__main__":

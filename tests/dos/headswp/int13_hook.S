@@ -1,6 +1,8 @@
 # Resident part of INT13REC: logs every INT 13h call (AX, CX, DX, ES, BX)
 # and passes it on to the BIOS. AX=FE52h instead answers AX=5243h with ES:BX
 # on the log (a word count, then the entries), so a later run can dump it.
+# Calls made while DOS is busy (its InDOS flag set) are DOS's own, on a DOS
+# that reads its drives through INT 13h (FreeDOS): they are not logged.
 
         .code16
         .set    QUERY, 0xFE52
@@ -20,6 +22,11 @@ Int13Hook:
         iretw
 1:      pushw   %si
         pushw   %di
+        pushw   %ds
+        ldsw    %cs:int13_indos, %si
+        cmpb    $0, (%si)
+        popw    %ds
+        jne     2f
         movw    %cs:int13_log, %si
         cmpw    $MAX_ENTRIES, %si
         jae     2f
@@ -38,8 +45,10 @@ Int13Hook:
         ljmpw   *%cs:int13_next
 
         .section .bss.int13_hook, "aw", @nobits
-        .globl  int13_next, int13_log
+        .globl  int13_next, int13_indos, int13_log
 int13_next:
+        .skip   4
+int13_indos:                            # far pointer to DOS's InDOS flag
         .skip   4
 int13_log:
         .skip   2 + ENTRY_SIZE * MAX_ENTRIES

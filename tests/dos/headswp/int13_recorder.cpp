@@ -10,6 +10,10 @@ extern "C" void Int13Hook();        // int13_hook.S
 extern "C" uint16_t int13_next[2];  // the INT 13h vector it chains to
 extern "C" char __bss_end[];        // com.ld: the end of the resident part
 
+// DOS's InDOS flag (offset, segment): the hook leaves out calls made while
+// it is set, DOS's own reads of its drives.
+extern "C" uint16_t int13_indos[2];
+
 namespace {
 
 constexpr uint16_t kDiskVector = 0x13;
@@ -17,10 +21,19 @@ constexpr uint16_t kQuery = 0xFE52;
 constexpr uint16_t kAnswer = 0x5243;
 constexpr uint16_t kEntryWords = 5;
 constexpr uint8_t kKeepResident = 0x31;
+constexpr uint8_t kGetInDosFlag = 0x34;
 
 void Install() {
   uint16_t ds;
   asm("movw %%ds, %0" : "=r"(ds));
+  // INT 21h AH=34h: ES:BX is DOS's InDOS flag, which the hook reads
+  uint32_t bx, es;
+  asm volatile("pushw %%es; int $0x21; movw %%es, %%dx; popw %%es"
+               : "=b"(bx), "=d"(es)
+               : "a"(kGetInDosFlag << 8)
+               : "cc");
+  int13_indos[0] = static_cast<uint16_t>(bx);
+  int13_indos[1] = static_cast<uint16_t>(es);
   int13_next[0] = platform::FarRead16(0, kDiskVector * 4);
   int13_next[1] = platform::FarRead16(0, kDiskVector * 4 + 2);
   asm volatile("cli");

@@ -11,6 +11,8 @@ char word[128];
 uint8_t position = 1;  // next character of the command tail
 char out[512];
 uint16_t out_length;
+constexpr uint8_t kWriteHandle = 0x40;
+constexpr uint16_t kStandardOutput = 1;
 
 }  // namespace
 
@@ -44,9 +46,13 @@ uint16_t ParseHex(const char* text) {
   return value;
 }
 
+// INT 21h AH=40h, the whole buffer in one write to standard output: FreeDOS
+// writes an AH=09h string to a redirected output a byte at a time, which
+// took 2 s for SCRDUMP's 8 KiB.
 void Flush() {
-  out[out_length] = '$';
-  platform::DisplayString(out);
+  uint32_t ax = kWriteHandle << 8, bx = kStandardOutput, cx = out_length;
+  uint32_t dx = reinterpret_cast<uintptr_t>(out);
+  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc");
   out_length = 0;
 }
 

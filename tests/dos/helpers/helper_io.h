@@ -16,7 +16,7 @@ const char* RestOfTail(uint8_t* length);
 // The value of a hexadecimal word; other characters count as 0.
 uint16_t ParseHex(const char* word);
 
-// Buffered standard output (INT 21h AH=09h at Flush).
+// Buffered standard output (INT 21h AH=40h at Flush).
 void PutText(const char* text);
 void PutHex(uint16_t value, int digits);
 void Flush();

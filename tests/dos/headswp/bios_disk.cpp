@@ -1,0 +1,73 @@
+// BIOSDISK P dd: INT 13h AH=08h (get drive parameters) for drive dd (hex),
+// printed as "CF c AH xx BL xx CX xxxx DX xxxx" (BL: the drive type).
+// BIOSDISK X dd: reads sector 1 of cylinder 0, head 0 of drive dd into a
+// 512-byte buffer that crosses a 64 KiB boundary, printed as "CF c AH xx":
+// floppy DMA cannot cross one, so a BIOS that drives it refuses the read.
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "tests/dos/helpers/helper_io.h"
+
+namespace {
+
+constexpr uint16_t kGetParameters = 0x0800;
+constexpr uint16_t kReadOneSector = 0x0201;
+constexpr uint16_t kCylinder0Sector1 = 0x0001;
+// The buffer starts this far below a 64 KiB boundary that lies beyond the
+// program's own code and data, in the memory DOS granted it (a .COM gets
+// the largest free block).
+constexpr uint32_t kBelowBoundary = 256;
+constexpr uint32_t kProgramSpan = 0x1000;
+
+void PutResult(bool failed, uint16_t ax) {
+  helpers::PutText(failed ? "CF 1 AH " : "CF 0 AH ");
+  helpers::PutHex(ax >> 8, 2);
+}
+
+void GetParameters(uint8_t drive) {
+  uint32_t ax = kGetParameters, bx = 0, cx = 0, dx = drive;
+  bool failed;
+  asm volatile("pushl %%ebp; pushw %%es; int $0x13; popw %%es; popl %%ebp; cld"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)
+               :
+               : "esi", "edi", "memory");
+  PutResult(failed, static_cast<uint16_t>(ax));
+  helpers::PutText(" BL ");
+  helpers::PutHex(bx & 0xFF, 2);
+  helpers::PutText(" CX ");
+  helpers::PutHex(static_cast<uint16_t>(cx), 4);
+  helpers::PutText(" DX ");
+  helpers::PutHex(static_cast<uint16_t>(dx), 4);
+}
+
+void ReadAcrossBoundary(uint8_t drive) {
+  uint32_t start = platform::LinearAddress(nullptr) + kProgramSpan + kBelowBoundary;
+  uint32_t buffer = ((start + 0xFFFF) & ~uint32_t{0xFFFF}) - kBelowBoundary;
+  uint32_t ax = kReadOneSector, bx = buffer & 0xF, cx = kCylinder0Sector1, dx = drive;
+  uint32_t es = buffer >> 4;
+  bool failed;
+  asm volatile("pushl %%ebp; pushw %%es; movw %%si, %%es; int $0x13; popw %%es; popl %%ebp; cld"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(es), "=@ccc"(failed)
+               :
+               : "edi", "memory");
+  PutResult(failed, static_cast<uint16_t>(ax));
+}
+
+}  // namespace
+
+void ProgramMain() {
+  const char* word = helpers::NextWord();
+  char command = word ? word[0] : 0;
+  const char* drive = helpers::NextWord();
+  if ((command != 'P' && command != 'X') || !drive) {
+    helpers::PutText("Usage: BIOSDISK P|X drive\r\n");
+    helpers::Flush();
+    platform::Terminate(1);
+  }
+  uint8_t number = static_cast<uint8_t>(helpers::ParseHex(drive));
+  if (command == 'P') GetParameters(number);
+  if (command == 'X') ReadAcrossBoundary(number);
+  helpers::PutText("\r\n");
+  helpers::Flush();
+  platform::Terminate(0);
+}

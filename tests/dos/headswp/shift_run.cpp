@@ -1,0 +1,152 @@
+// SHIFTRUN count step PROGRAM [tail]: runs PROGRAM (through INT 21h
+// AX=4B00h) `count` times, each run loaded `step` paragraphs (hex) higher
+// than the one before, so that a sweep walks its data across memory. Each
+// run's standard output goes to NUL; for each run it prints
+// "SHIFT pppp BUFFER ssss:oooo READS nnnn OTHER nnnn FAILED nnnn AH xx":
+// the shift in paragraphs, the buffer of the first floppy read, the reads,
+// those into another buffer, those the BIOS refused and the last refusal's
+// status (shift_run_hook.S counts them), or "SHIFT pppp EXEC FAILED".
+#include <stdint.h>
+
+#include "platform/platform.h"
+#include "tests/dos/helpers/helper_io.h"
+
+extern "C" void ShiftRunHook();  // shift_run_hook.S
+extern "C" uint16_t shift_next[2], shift_buffer[2], shift_reads, shift_other_buffers, shift_failed;
+extern "C" uint8_t shift_status;
+extern "C" uint16_t shift_saved_sp;  // SP across EXEC (DOS 2 loses it)
+extern "C" char __stack_top[];       // com.ld: end of this program
+
+[[gnu::used]] uint16_t shift_saved_sp;  // named only inside the EXEC asm
+
+namespace {
+
+constexpr uint16_t kDiskVector = 0x13;
+constexpr uint8_t kResizeBlock = 0x4A;
+constexpr uint16_t kExec = 0x4B00;
+constexpr uint16_t kOpenReadWrite = 0x3D02;
+constexpr uint8_t kDuplicate = 0x45;
+constexpr uint8_t kForceDuplicate = 0x46;
+constexpr uint16_t kStdout = 1;
+
+struct [[gnu::packed]] ExecBlock {
+  uint16_t environment;  // 0: a copy of this program's
+  uint16_t tail_offset, tail_segment;
+  uint16_t fcb1_offset, fcb1_segment;
+  uint16_t fcb2_offset, fcb2_segment;
+};
+
+char path[80];
+uint8_t tail[128];
+ExecBlock block;
+const char kNul[] = "NUL";
+
+// INT 21h with AH=function, BX and CX; returns AX, or -1 when CF is set.
+int32_t DosCall(uint16_t ax, uint16_t bx, uint16_t cx, const char* dx = nullptr) {
+  uint32_t a = ax, b = bx, c = cx, d = reinterpret_cast<uintptr_t>(dx);
+  bool failed;
+  asm volatile("int $0x21" : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "=@ccc"(failed) : : "memory");
+  return failed ? -1 : static_cast<int32_t>(a & 0xFFFF);
+}
+
+// EXEC: false when DOS could not start the program.
+bool Exec() {
+  bool failed;
+  uint32_t ax = kExec, dx = reinterpret_cast<uintptr_t>(path);
+  uint32_t bx = reinterpret_cast<uintptr_t>(&block);
+  asm volatile(
+      "pushl %%ebp; pushw %%ds; pushw %%es; movw %%sp, %%cs:shift_saved_sp; int $0x21;"
+      "movw %%cs, %%bx; movw %%bx, %%ss; movw %%cs:shift_saved_sp, %%sp;"
+      "popw %%es; popw %%ds; popl %%ebp; cld"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "=@ccc"(failed)
+      :
+      : "ecx", "esi", "edi", "memory");
+  return !failed;
+}
+
+void SetVector(uint16_t offset, uint16_t segment) {
+  asm volatile("cli");
+  platform::FarWrite16(0, kDiskVector * 4, offset);
+  platform::FarWrite16(0, kDiskVector * 4 + 2, segment);
+  asm volatile("sti");
+}
+
+// Standard output for the runs: NUL, with this program's own kept aside.
+int32_t nul = -1, own_output = -1;
+
+void OpenNul() {
+  nul = DosCall(kOpenReadWrite, 0, 0, kNul);
+  own_output = DosCall(kDuplicate << 8, kStdout, 0);
+}
+
+// One run with standard output on NUL; false when EXEC failed.
+bool RunQuietly() {
+  bool quiet = nul >= 0 && own_output >= 0;
+  if (quiet) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(nul), kStdout);
+  bool started = Exec();
+  if (quiet) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(own_output), kStdout);
+  return started;
+}
+
+void PutField(const char* name, uint16_t value, int digits) {
+  helpers::PutText(name);
+  helpers::PutHex(value, digits);
+}
+
+}  // namespace
+
+void ProgramMain() {
+  const char* word = helpers::NextWord();
+  uint16_t count = word ? helpers::ParseHex(word) : 0;
+  word = helpers::NextWord();
+  uint16_t step = word ? helpers::ParseHex(word) : 0;
+  word = helpers::NextWord();
+  if (!word) {
+    helpers::PutText("Usage: SHIFTRUN count step PROGRAM [tail]\r\n");
+    helpers::Flush();
+    platform::Terminate(1);
+  }
+  for (int i = 0; word[i]; ++i) path[i] = word[i];
+  uint8_t length;
+  const char* rest = helpers::RestOfTail(&length);
+  tail[0] = length;
+  for (uint8_t i = 0; i < length; ++i) tail[1 + i] = rest[i];
+  tail[1 + length] = '\r';
+
+  uint16_t ds;
+  asm("movw %%ds, %0" : "=r"(ds));
+  block = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail)), ds, 0x5C, ds, 0x6C, ds};
+  uint16_t own = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__stack_top) + 15) / 16);
+
+  shift_next[0] = platform::FarRead16(0, kDiskVector * 4);
+  shift_next[1] = platform::FarRead16(0, kDiskVector * 4 + 2);
+  SetVector(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&ShiftRunHook)), ds);
+  OpenNul();
+  for (uint16_t run = 0; run < count; ++run) {
+    // Growing this program's own block moves the free memory after it, and
+    // so the next program, up by the shift.
+    uint16_t shift = static_cast<uint16_t>(run * step);
+    PutField("SHIFT ", shift, 4);
+    if (DosCall(kResizeBlock << 8, static_cast<uint16_t>(own + shift), 0) < 0) {
+      helpers::PutText(" NO MEMORY\r\n");
+      break;
+    }
+    shift_reads = shift_other_buffers = shift_failed = 0;
+    shift_status = 0;
+    shift_buffer[0] = shift_buffer[1] = 0;
+    if (!RunQuietly()) {
+      helpers::PutText(" EXEC FAILED\r\n");
+      continue;
+    }
+    PutField(" BUFFER ", shift_buffer[1], 4);
+    PutField(":", shift_buffer[0], 4);
+    PutField(" READS ", shift_reads, 4);
+    PutField(" OTHER ", shift_other_buffers, 4);
+    PutField(" FAILED ", shift_failed, 4);
+    PutField(" AH ", shift_status, 2);
+    helpers::PutText("\r\n");
+  }
+  SetVector(shift_next[0], shift_next[1]);
+  helpers::Flush();
+  platform::Terminate(0);
+}

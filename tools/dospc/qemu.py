@@ -1,0 +1,286 @@
+"""QEMU with SeaBIOS, booting FreeDOS: a real BIOS over emulated hardware
+(floppy controller with ISA DMA, VGA, UARTs) and a real DOS kernel.
+
+The PC boots from a hard disk made from third_party/freedos's diskette (C:,
+so that drive A: is free for the session's diskette), and the session's
+files sit on a second hard disk of their own (D:, a FAT image made with
+mformat, filled and read back with mcopy). C:'s AUTOEXEC.BAT CALLs the
+session's batch on D: and then runs QEMUEXIT, which ends QEMU through its
+isa-debug-exit port."""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+
+from dospc import files as dosfiles
+from dospc.session import Result
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
+QEMU = "qemu-system-i386"
+TIME_LIMIT = 60  # seconds per session (1-4 s normally)
+EXIT_HELPER = "QEMUEXIT.COM"
+DEBUG_EXIT_PORT = 0xF4
+# What QEMU exits with when QEMUEXIT writes 0 to the port: (0 << 1) | 1.
+EXIT_STATUS = 1
+
+# Both hard disks: 16 heads of 63 sectors, the first partition at the start
+# of the second track, as DOS's own FDISK lays it out.
+HEADS, SECTORS = 16, 63
+PARTITION_START = SECTORS
+DATA_CYLINDERS = 16  # 8 MB, FAT12 with 512 root entries
+FAT12_PARTITION = 0x01
+
+# A master boot record: copies itself from 0:7C00 to 0:0600, reads the
+# first partition's boot sector (CHS from the partition table) to 0:7C00
+# and jumps to it with DL still the boot drive; INT 18h if the read fails.
+MBR_CODE = bytes.fromhex(
+    "fa"              # cli
+    "31c0"            # xor ax, ax
+    "8ed8 8ec0 8ed0"  # mov ds/es/ss, ax
+    "bc007c"          # mov sp, 7C00h
+    "fb fc"           # sti; cld
+    "be007c"          # mov si, 7C00h
+    "bf0006"          # mov di, 0600h
+    "b90001"          # mov cx, 100h
+    "f3a5"            # rep movsw
+    "ea1e060000"      # jmp 0000:061Eh (the next instruction, moved)
+    "bebe07"          # mov si, 07BEh (the first partition entry)
+    "8a7401"          # mov dh, [si+1] (head)
+    "8b4c02"          # mov cx, [si+2] (sector, cylinder)
+    "b80102"          # mov ax, 0201h (read one sector)
+    "bb007c"          # mov bx, 7C00h
+    "cd13"            # int 13h
+    "7205"            # jc +5
+    "ea007c0000"      # jmp 0000:7C00h
+    "cd18")           # int 18h (no bootable disk)
+
+# The diskette's boot sector (FreeDOS's FAT12 loader) boots a partition once
+# its BIOS parameter block says where the partition lies and which drive it
+# is on; offsets within that block:
+BPB_SECTORS_PER_TRACK = 0x18
+BPB_HEADS = 0x1A
+BPB_HIDDEN_SECTORS = 0x1C
+BPB_DRIVE_NUMBER = 0x24
+FIRST_HARD_DISK = 0x80
+
+# SWITCHES=/F: no pause for F5/F8 at boot (2 s once a CONFIG.SYS exists).
+# BUFFERS=40: FreeDOS's few default disk buffers made each program start
+# here about a third slower (10 did as well, 20 and 99 did worse).
+CONFIG = """SWITCHES=/F
+BUFFERS=40
+"""
+# FreeDOS starts with BREAK ON, which makes it poll the keyboard on every
+# DOS call: a quarter of each program start here. BREAK OFF is MS-DOS's
+# default; console input still notices Ctrl-C.
+AUTOEXEC = f"""@ECHO OFF
+BREAK OFF
+D:
+CALL RUN.BAT
+D:\\{EXIT_HELPER[:-4]}
+"""
+
+# UARTs in the order QEMU numbers its -serial ports: COM1 to COM4.
+UART_ADDRESSES = (0x3F8, 0x2F8, 0x3E8, 0x2E8)
+VIDEO_CARDS = {"svga_s3": "std"}  # any VGA: QEMU's own
+CPUS = {None: None, "486": "486", "pentium": "pentium"}
+FLOPPY_DRIVE_TYPES = {None: "auto", 1200: "120", 1440: "144", 2880: "288"}
+
+
+class NotPossible(ValueError):
+    """A machine that QEMU cannot be."""
+
+    def __init__(self, what, why=None):
+        super().__init__(f"{what}: not possible on this emulator (QEMU"
+                         + (f": {why})" if why else ")"))
+
+
+def _Chs(lba):
+    cylinder, rest = divmod(lba, HEADS * SECTORS)
+    head, sector = divmod(rest, SECTORS)
+    return bytes([head, (sector + 1) | (cylinder >> 2 & 0xC0), cylinder & 0xFF])
+
+
+def _MasterBootRecord(code, sectors, active):
+    """Sector 0 of a disk with one FAT12 partition from PARTITION_START."""
+    mbr = bytearray(512)
+    mbr[:len(code)] = code
+    mbr[446:462] = (bytes([0x80 if active else 0]) + _Chs(PARTITION_START)
+                    + bytes([FAT12_PARTITION]) + _Chs(PARTITION_START + sectors - 1)
+                    + struct.pack("<II", PARTITION_START, sectors))
+    mbr[510:] = b"\x55\xaa"
+    return mbr
+
+
+def _Cylinders(sectors):
+    return -(-(PARTITION_START + sectors) // (HEADS * SECTORS))
+
+
+def _Mtools(*args):
+    # The images have no geometry mtools would check against a drive.
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
+    done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          check=False)
+    if done.returncode != 0:
+        raise RuntimeError(f"{args[0]} failed: {done.stdout.decode(errors='replace')}")
+
+
+def _Volume(image):
+    return f"{image}@@{PARTITION_START * 512}"
+
+
+def BootCylinders():
+    return _Cylinders(os.path.getsize(FREEDOS_IMAGE) // 512)
+
+
+def MakeBootDisk(path, autoexec, config):
+    """The FreeDOS diskette as the one partition of a hard disk of
+    BootCylinders(), with `autoexec` as its AUTOEXEC.BAT and `config` as its
+    CONFIG.SYS."""
+    with open(FREEDOS_IMAGE, "rb") as f:
+        volume = bytearray(f.read())
+    struct.pack_into("<HH", volume, BPB_SECTORS_PER_TRACK, SECTORS, HEADS)
+    struct.pack_into("<I", volume, BPB_HIDDEN_SECTORS, PARTITION_START)
+    volume[BPB_DRIVE_NUMBER] = FIRST_HARD_DISK
+    with open(path, "wb") as f:
+        f.write(_MasterBootRecord(MBR_CODE, len(volume) // 512, active=True))
+        f.write(bytes((PARTITION_START - 1) * 512))
+        f.write(volume)
+        f.truncate(BootCylinders() * HEADS * SECTORS * 512)
+    for name, text in (("AUTOEXEC.BAT", autoexec), ("CONFIG.SYS", config)):
+        staged = f"{path}.{name}"
+        with open(staged, "wb") as f:
+            f.write(text.replace("\n", "\r\n").encode("ascii"))
+        _Mtools("mcopy", "-o", "-i", _Volume(path), staged, f"::{name}")
+        os.remove(staged)
+
+
+def MakeDataDisk(path, folder):
+    """A FAT disk of DATA_CYLINDERS holding the files of `folder`."""
+    sectors = DATA_CYLINDERS * HEADS * SECTORS - PARTITION_START
+    with open(path, "wb") as f:
+        f.write(_MasterBootRecord(b"", sectors, active=False))
+        f.truncate(DATA_CYLINDERS * HEADS * SECTORS * 512)
+    _Mtools("mformat", "-i", _Volume(path), "-T", str(sectors), "-h", str(HEADS), "-s",
+            str(SECTORS), "-H", str(PARTITION_START), "-r", "32", "::")
+    names = sorted(os.listdir(folder))
+    if names:
+        _Mtools("mcopy", "-o", "-i", _Volume(path), *(os.path.join(folder, n) for n in names),
+                "::")
+
+
+def ReadDataDisk(path, folder):
+    """Copies every file of the data disk's root into `folder`."""
+    _Mtools("mcopy", "-n", "-o", "-i", _Volume(path), "::*", folder)
+
+
+def _Uarts(uarts):
+    count = sum(uarts)
+    if tuple(uarts) != (True,) * count + (False,) * (len(uarts) - count):
+        wanted = ", ".join(f"{a:03X}h" for a, present in zip(UART_ADDRESSES, uarts) if present)
+        raise NotPossible(f"UARTs at {wanted} alone", "it numbers its serial ports in order, "
+                          "COM1 at 3F8h first, and SeaBIOS lists them with no gap")
+    return ["-serial", "null"] * count
+
+
+def _FloppyDrive(machine, floppy):
+    drive = machine.floppy_drive
+    if drive == 0:
+        if floppy:
+            raise NotPossible("a diskette in a PC without a floppy drive")
+        return []
+    if drive not in FLOPPY_DRIVE_TYPES:
+        raise NotPossible(f"a {drive} KB floppy drive", "its drives are of 1200, 1440 and 2880 KB")
+    device = f"floppy,unit=0,drive-type={FLOPPY_DRIVE_TYPES[drive]}"
+    if not floppy:
+        return ["-device", device]
+    return ["-drive", f"if=none,id=floppy,format=raw,file={floppy}",
+            "-device", device + ",drive=floppy"]
+
+
+def _HardDisk(name, path, unit, cylinders):
+    return ["-drive", f"if=none,id={name},format=raw,file={path}",
+            "-device", f"ide-hd,drive={name},bus=ide.0,unit={unit},cyls={cylinders},"
+            f"heads={HEADS},secs={SECTORS}"]
+
+
+def CommandLine(machine, boot, data, floppy, window=False):
+    if machine.video not in VIDEO_CARDS:
+        raise NotPossible(f"a {machine.video} video card", "its one video card is a VGA: svga_s3")
+    if machine.cpu not in CPUS:
+        raise NotPossible(f"a {machine.cpu} processor", "it has 486 and pentium")
+    # TCG, not KVM: a real-mode DOS exits to the host at every port access,
+    # which made KVM about eight times slower here.
+    args = [QEMU, "-machine", "pc", "-accel", "tcg", "-nodefaults", "-no-reboot", "-m", "16",
+            "-vga", VIDEO_CARDS[machine.video], "-boot", "order=c"]
+    if not window:
+        args += ["-display", "none"]
+    if CPUS[machine.cpu]:
+        args += ["-cpu", CPUS[machine.cpu]]
+    args += _HardDisk("boot", boot, 0, BootCylinders())
+    args += _HardDisk("data", data, 1, DATA_CYLINDERS)
+    args += _FloppyDrive(machine, floppy)
+    args += _Uarts(machine.uarts)
+    args += ["-device", f"isa-debug-exit,iobase={DEBUG_EXIT_PORT:#x},iosize=0x04"]
+    return args
+
+
+def Missing():
+    """One line naming what to install or where the image should be, or None."""
+    if shutil.which(QEMU) is None:
+        return (f"{QEMU} is not installed: run tools/install-deps "
+                "(Debian package qemu-system-x86, which brings SeaBIOS)")
+    for tool in ("mformat", "mcopy"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed: run tools/install-deps (Debian package mtools)"
+    if not os.path.isfile(FREEDOS_IMAGE):
+        return f"the FreeDOS boot diskette is missing: it belongs at {FREEDOS_IMAGE}"
+    return None
+
+
+def Run(session):
+    missing = Missing()
+    if missing:
+        raise SystemExit(missing)
+    if EXIT_HELPER not in session.files:
+        raise ValueError(f"{EXIT_HELPER} is not among the session's files: take the helpers "
+                         "through dospc.helpers.HelperFiles")
+    with tempfile.TemporaryDirectory(prefix="dosmaint-qemu-") as scratch:
+        boot, data = os.path.join(scratch, "boot.img"), os.path.join(scratch, "data.img")
+        # A copy of the diskette: QEMU locks its images, and DOS may write to it.
+        floppy = session.floppy and os.path.join(scratch, "floppy.img")
+        args = CommandLine(session.machine, boot, data, floppy, session.window)
+        if floppy:
+            shutil.copyfile(session.floppy, floppy)
+        folder = os.path.join(scratch, "files")
+        os.makedirs(folder)
+        dosfiles.PutAll(folder, session.files)
+        dosfiles.Put(folder, "RUN.BAT", dosfiles.Batch(session.lines))
+        MakeBootDisk(boot, AUTOEXEC, CONFIG)
+        MakeDataDisk(data, folder)
+        limit = None if session.window else session.time_limit or TIME_LIMIT
+        qemu = subprocess.Popen(args, cwd=scratch, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        timed_out = False
+        try:
+            output, _ = qemu.communicate(timeout=limit)
+        except subprocess.TimeoutExpired:
+            qemu.kill()  # this QEMU alone, by its process id
+            output, _ = qemu.communicate()
+            timed_out = True
+        console = output.decode(errors="replace")
+        if timed_out:
+            console += (f"\nQEMU (process {qemu.pid}) did not end within {limit} s and was "
+                        "killed; the files are what DOS had written by then\n")
+        elif qemu.returncode != EXIT_STATUS:
+            console += f"\nQEMU ended with status {qemu.returncode}, not through {EXIT_HELPER}\n"
+        results = os.path.join(scratch, "results")
+        os.makedirs(results)
+        try:
+            ReadDataDisk(data, results)
+        except RuntimeError as e:  # a disk left half-written by a killed QEMU
+            console += f"\nthe session's disk could not be read back: {e}\n"
+        leave_out = {*session.files, "RUN.BAT"}
+        return Result(dosfiles.ReadAll(results, leave_out=leave_out), timed_out, console)
