@@ -18,11 +18,13 @@ from dospc.report import ReportCases, RunSessions
 
 PSP_PARAGRAPHS = 0x10
 STEP = 0x10  # paragraphs between two grants of the sweep
-# DOSBox starts a .COM only where 512 bytes more than its PSP and image fit;
-# below that DOS may refuse to start it (EXEC fails).
+# DOSBox starts a .COM only where some 270 bytes more than its PSP and image
+# fit; below that DOS may refuse to start it (EXEC fails). FreeDOS starts it
+# in the smallest block that holds them.
 LOADER_SPARE = 0x20
+LOADER_SPARE_ON = {"qemu": 0}
 # Grants of 64 KiB and more: PSP:02h lies far beyond the segment.
-LARGE_GRANTS = (0x1000, 0x1800, 0x8000)
+LARGE_GRANTS = (0x1000, 0x1800, 0x7000)
 
 
 @dataclass
@@ -56,17 +58,17 @@ def MemoryParagraphs(map_file):
     return int(m.group(1), 16)
 
 
-def Grants(image_size, needed):
+def Grants(image_size, needed, spare):
     """Every STEP from the least any DOS could start the program in, a few
     paragraph by paragraph at the edges, and some large blocks."""
     least = PSP_PARAGRAPHS + (image_size + 15) // 16
     grants = set(range(least, needed + 2 * STEP, STEP))
-    grants |= {least + LOADER_SPARE - 1, least + LOADER_SPARE}
+    grants |= {least + spare - 1, least + spare} - {least - 1}
     grants |= {needed - 2, needed - 1, needed, needed + 1}
     return sorted(grants | set(LARGE_GRANTS)), least
 
 
-def CheckRun(program, grant, needed, least, data, loaded_below):
+def CheckRun(program, grant, needed, least, spare, data, loaded_below):
     """What is wrong with one run; `loaded_below` says whether a smaller
     grant of the sweep already started the program."""
     m = RUNPROG_LINES.fullmatch(data)
@@ -79,7 +81,7 @@ def CheckRun(program, grant, needed, least, data, loaded_below):
     if chain != b"OK":
         errors.append("DOS's memory chain is broken")
     if code is None:
-        if loaded_below or grant >= least + LOADER_SPARE:
+        if loaded_below or grant >= least + spare:
             errors.append(f"DOS did not start the program in {grant:04X}h paragraphs")
         return errors
     if seen != f"{grant:04X}".encode():
@@ -97,7 +99,8 @@ def RunSession(name, emulator, com, map_file, helpers):
     with open(com, "rb") as f:
         image_size = len(f.read())
     needed = MemoryParagraphs(map_file)
-    grants, least = Grants(image_size, needed)
+    spare = LOADER_SPARE_ON.get(emulator, LOADER_SPARE)
+    grants, least = Grants(image_size, needed, spare)
     session = Session(Machine(emulator), {f"{program.name}.COM": com,
                                           **HelperFiles(helpers, "RUNPROG")})
     for index, grant in enumerate(grants):
@@ -110,7 +113,8 @@ def RunSession(name, emulator, com, map_file, helpers):
         if data is None:
             cases.append((f"Grant{grant:04X}", [result.Missing(f"O{index}.TXT")]))
             continue
-        cases.append((f"Grant{grant:04X}", CheckRun(program, grant, needed, least, data, loaded)))
+        cases.append((f"Grant{grant:04X}", CheckRun(program, grant, needed, least, spare, data,
+                                                            loaded)))
         loaded = loaded or b"EXEC FAILED" not in data
     return cases
 

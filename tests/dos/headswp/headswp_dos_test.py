@@ -65,6 +65,7 @@ class SweepCase:
     name: str
     count: int
     step: int
+    differs: tuple = ()
 
 
 def FullRun(announce):
