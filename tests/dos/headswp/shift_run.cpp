@@ -9,36 +9,23 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "tests/dos/helpers/exec_program.h"
 #include "tests/dos/helpers/helper_io.h"
 
 extern "C" void ShiftRunHook();  // shift_run_hook.S
 extern "C" uint16_t shift_next[2], shift_buffer[2], shift_reads, shift_other_buffers, shift_failed;
 extern "C" uint8_t shift_status;
-extern "C" uint16_t shift_saved_sp;  // SP across EXEC (DOS 2 loses it)
-extern "C" char __stack_top[];       // com.ld: end of this program
-
-[[gnu::used]] uint16_t shift_saved_sp;  // named only inside the EXEC asm
+extern "C" char __stack_top[];  // com.ld: end of this program
 
 namespace {
 
 constexpr uint16_t kDiskVector = 0x13;
 constexpr uint8_t kResizeBlock = 0x4A;
-constexpr uint16_t kExec = 0x4B00;
 constexpr uint16_t kOpenReadWrite = 0x3D02;
 constexpr uint8_t kDuplicate = 0x45;
 constexpr uint8_t kForceDuplicate = 0x46;
 constexpr uint16_t kStdout = 1;
 
-struct [[gnu::packed]] ExecBlock {
-  uint16_t environment;  // 0: a copy of this program's
-  uint16_t tail_offset, tail_segment;
-  uint16_t fcb1_offset, fcb1_segment;
-  uint16_t fcb2_offset, fcb2_segment;
-};
-
-char path[80];
-uint8_t tail[128];
-ExecBlock block;
 const char kNul[] = "NUL";
 
 // INT 21h with AH=function, BX and CX; returns AX, or -1 when CF is set.
@@ -47,21 +34,6 @@ int32_t DosCall(uint16_t ax, uint16_t bx, uint16_t cx, const char* dx = nullptr)
   bool failed;
   asm volatile("int $0x21" : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "=@ccc"(failed) : : "memory");
   return failed ? -1 : static_cast<int32_t>(a & 0xFFFF);
-}
-
-// EXEC: false when DOS could not start the program.
-bool Exec() {
-  bool failed;
-  uint32_t ax = kExec, dx = reinterpret_cast<uintptr_t>(path);
-  uint32_t bx = reinterpret_cast<uintptr_t>(&block);
-  asm volatile(
-      "pushl %%ebp; pushw %%ds; pushw %%es; movw %%sp, %%cs:shift_saved_sp; int $0x21;"
-      "movw %%cs, %%bx; movw %%bx, %%ss; movw %%cs:shift_saved_sp, %%sp;"
-      "popw %%es; popw %%ds; popl %%ebp; cld"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "=@ccc"(failed)
-      :
-      : "ecx", "esi", "edi", "memory");
-  return !failed;
 }
 
 void SetVector(uint16_t offset, uint16_t segment) {
@@ -83,7 +55,7 @@ void OpenNul() {
 bool RunQuietly() {
   bool quiet = nul >= 0 && own_output >= 0;
   if (quiet) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(nul), kStdout);
-  bool started = Exec();
+  bool started = helpers::ExecProgram();
   if (quiet) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(own_output), kStdout);
   return started;
 }
@@ -106,16 +78,12 @@ void ProgramMain() {
     helpers::Flush();
     platform::Terminate(1);
   }
-  for (int i = 0; word[i]; ++i) path[i] = word[i];
-  uint8_t length;
-  const char* rest = helpers::RestOfTail(&length);
-  tail[0] = length;
-  for (uint8_t i = 0; i < length; ++i) tail[1 + i] = rest[i];
-  tail[1 + length] = '\r';
-
-  uint16_t ds;
-  asm("movw %%ds, %0" : "=r"(ds));
-  block = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail)), ds, 0x5C, ds, 0x6C, ds};
+  if (!helpers::TakeProgram(word)) {
+    helpers::PutText("SHIFTRUN: a PROGRAM path of at most 79 characters\r\n");
+    helpers::Flush();
+    platform::Terminate(1);
+  }
+  uint16_t ds = helpers::DataSegment();
   uint16_t own = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__stack_top) + 15) / 16);
 
   shift_next[0] = platform::FarRead16(0, kDiskVector * 4);

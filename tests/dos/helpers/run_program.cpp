@@ -27,22 +27,20 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "tests/dos/helpers/exec_program.h"
 #include "tests/dos/helpers/helper_io.h"
 #include "tests/dos/helpers/memory_layout.h"
 
 extern "C" void BreakOnCursorHook();  // run_program_hook.S
 extern "C" void CtrlCOnCursorHook();
 extern "C" uint16_t break_hook_next[2];  // the INT 10h vector it chains to
-extern "C" uint16_t exec_saved_sp;       // SP across EXEC (DOS 2 loses it)
 extern "C" char __stack_top[];           // com.ld: end of this program
 
 uint16_t break_hook_next[2];
-[[gnu::used]] uint16_t exec_saved_sp;  // named only inside the EXEC asm
 
 namespace {
 
 constexpr uint16_t kVideoVector = 0x10;
-constexpr uint16_t kExec = 0x4B00;
 constexpr uint8_t kGetReturnCode = 0x4D;
 constexpr uint8_t kStoreKey = 0x05;
 constexpr uint16_t kKeyX = 0x2D78;  // scan code 2Dh, character 'x'
@@ -55,42 +53,15 @@ void StoreKey(uint16_t key) {
   asm volatile("pushal; int $0x16; popal" : : "a"(kStoreKey << 8), "c"(key) : "cc");
 }
 
-struct [[gnu::packed]] ExecBlock {
-  uint16_t environment;  // 0: a copy of this program's
-  uint16_t tail_offset, tail_segment;
-  uint16_t fcb1_offset, fcb1_segment;
-  uint16_t fcb2_offset, fcb2_segment;
-};
-
-char path[80];
-uint8_t tail[128];
-ExecBlock block;
-
-uint16_t DataSegment() {
-  uint16_t ds;
-  asm("movw %%ds, %0" : "=r"(ds));
-  return ds;
-}
-
 [[noreturn]] void Fail(const char* text) {
   helpers::PutText(text);
   helpers::Flush();
   platform::Terminate(1);
 }
 
-// EXEC: -1 when DOS could not start the program.
+// EXEC and its exit code: -1 when DOS could not start the program.
 int Exec() {
-  bool failed;
-  uint32_t ax = kExec, dx = reinterpret_cast<uintptr_t>(path);
-  uint32_t bx = reinterpret_cast<uintptr_t>(&block);
-  asm volatile(
-      "pushl %%ebp; pushw %%ds; pushw %%es; movw %%sp, %%cs:exec_saved_sp; int $0x21;"
-      "movw %%cs, %%bx; movw %%bx, %%ss; movw %%cs:exec_saved_sp, %%sp;"
-      "popw %%es; popw %%ds; popl %%ebp; cld; setc %3"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "=qm"(failed)
-      :
-      : "ecx", "esi", "edi", "memory", "cc");
-  if (failed) return -1;
+  if (!helpers::ExecProgram()) return -1;
   uint32_t code = kGetReturnCode << 8;
   asm volatile("int $0x21" : "+a"(code) : : "cc");
   return static_cast<uint8_t>(code);
@@ -133,18 +104,9 @@ void ProgramMain() {
     word = helpers::NextWord();
   }
   if (!word || (guard && !paragraphs)) Fail(kUsage);
-  for (int i = 0; word[i]; ++i) {
-    if (i == sizeof path - 1) Fail(kUsage);
-    path[i] = word[i];
-  }
-  uint8_t length;
-  const char* rest = helpers::RestOfTail(&length);
-  tail[0] = length;
-  for (uint8_t i = 0; i < length; ++i) tail[1 + i] = rest[i];
-  tail[1 + length] = '\r';
+  if (!helpers::TakeProgram(word)) Fail(kUsage);
 
-  uint16_t ds = DataSegment();
-  block = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail)), ds, 0x5C, ds, 0x6C, ds};
+  uint16_t ds = helpers::DataSegment();
   uint16_t own = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__stack_top) + 15) / 16);
   helpers::ResizeBlock(ds, own);
   helpers::Layout layout{};

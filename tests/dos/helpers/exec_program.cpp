@@ -1,0 +1,64 @@
+// DOS EXEC for the helpers that start a program (see exec_program.h).
+#include "tests/dos/helpers/exec_program.h"
+
+#include "tests/dos/helpers/helper_io.h"
+
+// SP across EXEC: DOS 2 loses SS:SP, and the asm finds it through CS.
+extern "C" uint16_t exec_saved_sp;
+[[gnu::used]] uint16_t exec_saved_sp;
+
+namespace helpers {
+namespace {
+
+constexpr uint16_t kExec = 0x4B00;
+constexpr uint16_t kFcb1 = 0x5C, kFcb2 = 0x6C;  // this helper's PSP FCBs, passed on
+
+struct [[gnu::packed]] ExecBlock {
+  uint16_t environment;  // 0: a copy of this program's
+  uint16_t tail_offset, tail_segment;
+  uint16_t fcb1_offset, fcb1_segment;
+  uint16_t fcb2_offset, fcb2_segment;
+};
+
+char path[80];
+uint8_t tail[128];
+ExecBlock block;
+
+}  // namespace
+
+uint16_t DataSegment() {
+  uint16_t ds;
+  asm("movw %%ds, %0" : "=r"(ds));
+  return ds;
+}
+
+bool TakeProgram(const char* word) {
+  for (int i = 0; word[i]; ++i) {
+    if (i == sizeof path - 1) return false;
+    path[i] = word[i];
+  }
+  uint8_t length;
+  const char* rest = RestOfTail(&length);
+  tail[0] = length;
+  for (uint8_t i = 0; i < length; ++i) tail[1 + i] = rest[i];
+  tail[1 + length] = '\r';
+  uint16_t ds = DataSegment();
+  block = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail)), ds, kFcb1, ds, kFcb2, ds};
+  return true;
+}
+
+bool ExecProgram() {
+  bool failed;
+  uint32_t ax = kExec, dx = reinterpret_cast<uintptr_t>(path);
+  uint32_t bx = reinterpret_cast<uintptr_t>(&block);
+  asm volatile(
+      "pushl %%ebp; pushw %%ds; pushw %%es; movw %%sp, %%cs:exec_saved_sp; int $0x21;"
+      "movw %%cs, %%bx; movw %%bx, %%ss; movw %%cs:exec_saved_sp, %%sp;"
+      "popw %%es; popw %%ds; popl %%ebp; cld"
+      : "+a"(ax), "+d"(dx), "+b"(bx), "=@ccc"(failed)
+      :
+      : "ecx", "esi", "edi", "memory");
+  return !failed;
+}
+
+}  // namespace helpers

@@ -1,0 +1,19 @@
+// Starting another program through DOS EXEC (INT 21h AX=4B00h), for the
+// helpers that run one: RUNPROG and SHIFTRUN.
+#pragma once
+
+#include <stdint.h>
+
+namespace helpers {
+
+// The program to start: its path (`word`, at most 79 characters) and, as its
+// command tail, the rest of this helper's. False where the path is too long.
+bool TakeProgram(const char* word);
+
+// Starts the program taken; false when DOS could not start it.
+bool ExecProgram();
+
+// This helper's own segment (CS = DS = SS in a .COM).
+uint16_t DataSegment();
+
+}  // namespace helpers
