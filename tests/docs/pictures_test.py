@@ -3,8 +3,6 @@ README gives beside it, and must match the committed PNG pixel for pixel,
 but for the character cell under the blinking cursor."""
 
 import argparse
-import importlib.machinery
-import importlib.util
 import os
 import re
 import shlex
@@ -13,21 +11,13 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+from dospc import dosrun
 from dospc.report import ReportCases
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEXT_COLUMNS, TEXT_ROWS = 80, 25
 # A line of the README that made a picture: the command in backticks.
 COMMAND = re.compile(r"`(tools/dosrun [^`]*--screenshot (docs/[\w.-]+\.png)[^`]*)`")
-
-
-def LoadDosRun():
-    """tools/dosrun as a module (its file name has no .py)."""
-    path = os.path.join(ROOT, "tools", "dosrun")
-    loader = importlib.machinery.SourceFileLoader("dosrun", path)
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("dosrun", loader))
-    loader.exec_module(module)
-    return module
 
 
 def Pixels(node_modules, path):
@@ -63,7 +53,7 @@ def Differences(got, expected, cursor):
     return []
 
 
-def CheckPicture(dosrun, command, picture, args):
+def CheckPicture(command, picture, args):
     argv = shlex.split(command)[1:]
     with tempfile.TemporaryDirectory(prefix="dosmaint-picture-") as scratch:
         made = os.path.join(scratch, "picture.png")
@@ -83,10 +73,9 @@ def main():
     args = parser.parse_args()
     with open(os.path.join(ROOT, "README.md")) as f:
         commands = COMMAND.findall(f.read())
-    dosrun = LoadDosRun()
     with ThreadPoolExecutor(max(1, len(commands))) as pool:
         results = list(pool.map(
-            lambda c: (f"Picture.{os.path.basename(c[1])}", CheckPicture(dosrun, *c, args)),
+            lambda c: (f"Picture.{os.path.basename(c[1])}", CheckPicture(*c, args)),
             commands))
     if not commands:
         results = [("Picture.README", ["the README names no picture made by tools/dosrun"])]

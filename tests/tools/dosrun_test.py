@@ -3,8 +3,6 @@ DOSBox (or with --emulator qemu, on QEMU), byte for byte."""
 
 import argparse
 import contextlib
-import importlib.machinery
-import importlib.util
 import io
 import os
 import re
@@ -19,22 +17,10 @@ from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 from dospc.expected import Transcript
+from dospc import dosrun
 from dospc.report import ReportCases
 from dospc.screens import Screen
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-
-def LoadDosRun():
-    """tools/dosrun as a module (its file name has no .py)."""
-    path = os.path.join(ROOT, "tools", "dosrun")
-    loader = importlib.machinery.SourceFileLoader("dosrun", path)
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("dosrun", loader))
-    loader.exec_module(module)
-    return module
-
-
-dosrun = LoadDosRun()
 
 
 @dataclass
