@@ -176,8 +176,9 @@ def Build(build, program):
     os.makedirs(build, exist_ok=True)
     with open(log_path, "w") as log:
         # Configured every time: a build folder from an older checkout, or
-        # one without the DOS programs, has no rule for them until it is.
-        steps = [["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+        # one without the DOS programs, has no rule for them until it is. The
+        # build type is tools/test's, so that neither rebuilds the other's.
+        steps = [["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Debug",
                   "-DDOSMAINT_DOS=ON"],
                  ["cmake", "--build", build, "-j", str(os.cpu_count() or 1), "--target",
                   program, *HELPERS, *SESSION_HELPERS]]
