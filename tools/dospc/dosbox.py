@@ -13,7 +13,10 @@ TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
 
 
-def _Config(machine, drive_c):
+def Config(machine, *, dosbox="", cpu="cycles=max", autoexec):
+    """A DOSBox configuration (DOSBox-X reads the same): the machine's video
+    card and UARTs, no sound, no upper memory; `dosbox` and `cpu` are more
+    lines of those sections, `autoexec` the commands."""
     serial = "\n".join(f"{name}={'dummy' if present else 'disabled'}"
                        for name, present in zip(UART_NAMES, machine.uarts))
     return f"""[sdl]
@@ -21,9 +24,9 @@ output=surface
 [dosbox]
 machine={machine.video}
 memsize=16
-[cpu]
+{dosbox}[cpu]
 core=normal
-cycles=max
+{cpu}
 [mixer]
 nosound=true
 [speaker]
@@ -33,11 +36,8 @@ pcspeaker=false
 [dos]
 umb=false
 [autoexec]
-mount c "{drive_c}"
-c:
-CALL RUN.BAT
-exit
-"""
+{autoexec}"""
+
 
 
 def Run(session):
@@ -61,7 +61,8 @@ def Run(session):
         dosfiles.Put(drive_c, "RUN.BAT", dosfiles.Batch(lines))
         conf = os.path.join(scratch, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(_Config(session.machine, drive_c))
+            f.write(Config(session.machine,
+                           autoexec=f'mount c "{drive_c}"\nc:\nCALL RUN.BAT\nexit\n'))
         env = dict(os.environ, HOME=home)
         if not session.window:
             env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")

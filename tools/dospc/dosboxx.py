@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
+from dospc import dosbox
 from dospc import files as dosfiles
 from dospc.session import Result
 
@@ -18,7 +19,6 @@ MODULES = os.path.join(ROOT, "build", "node", "node_modules")
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 CPUS = ("8086", "286", "386", "486", "pentium")
 MACHINES = ("svga_s3", "vgaonly", "ega", "cga", "mda", "hercules", "pcjr", "tandy")
-UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
 # Liftoff, V8's baseline WebAssembly compiler, alone: a session is over
 # before the optimising compiler's work would pay, and that work took two
 # thirds of a session's processor time.
@@ -44,29 +44,10 @@ ENDCLOSE = "ENDCLOSE"
 # 0.3 s instead of 1.3 s. 100000 instructions a millisecond is far more than
 # the programs need.
 def _Config(machine):
-    serial = "\n".join(f"{name}={'dummy' if present else 'disabled'}"
-                       for name, present in zip(UART_NAMES, machine.uarts))
-    return f"""[dosbox]
-machine={machine.video}
-memsize=16
-fastbioslogo=true
-[cpu]
-core=normal
-cputype={machine.cpu or "386"}
-cycles=fixed 100000
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[serial]
-{serial}
-[dos]
-umb=false
-[autoexec]
-@mount c . > NUL
-@c:
-@CALL RUN.BAT
-"""
+    return dosbox.Config(machine, dosbox="fastbioslogo=true\n",
+                         cpu=f"cputype={machine.cpu or '386'}\ncycles=fixed 100000",
+                         autoexec="@mount c . > NUL\n@c:\n@CALL RUN.BAT\n")
+
 
 
 def _Check(session):
