@@ -6,19 +6,12 @@
 // It writes and closes the file itself, in one write: DOSBox-X can crash
 // when a program ends with a written file still open (as redirected output
 // is), and a reader that sees the file at its full length has all of it.
+#include "platform/bios_data_area.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
 
 namespace {
 
-constexpr uint16_t kBdaSegment = 0x40;
-constexpr uint16_t kBdaVideoMode = 0x49;
-constexpr uint16_t kBdaColumns = 0x4A;
-constexpr uint16_t kBdaCursorPage0 = 0x50;  // column, then row
-constexpr uint16_t kBdaLastRow = 0x84;
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColourSegment = 0xB800;
-constexpr uint8_t kMonoMode = 7;
 constexpr uint16_t kMaxCells = 132 * 60;  // the largest VESA text modes
 
 char text[64 + kMaxCells + 2 * 60];
@@ -66,11 +59,10 @@ void ProgramMain() {
     helpers::Flush();
     platform::Terminate(2);
   }
-  uint8_t mode = platform::FarRead8(kBdaSegment, kBdaVideoMode);
-  uint16_t columns = platform::FarRead16(kBdaSegment, kBdaColumns);
-  uint16_t rows = platform::FarRead8(kBdaSegment, kBdaLastRow) + 1;
-  uint16_t cursor = platform::FarRead16(kBdaSegment, kBdaCursorPage0);
-  uint16_t segment = (mode & 0x7F) == kMonoMode ? kMonoSegment : kColourSegment;
+  uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
+  uint16_t rows = helpers::ScreenRows();
+  uint16_t cursor = platform::FarRead16(kBiosDataSegment, kBdaCursorColumn);  // row above
+  uint16_t segment = TextSegment(platform::FarRead8(kBiosDataSegment, kBdaVideoMode));
   if (columns * rows > kMaxCells) platform::Terminate(3);
   PutText("ROWS ");
   PutNumber(static_cast<uint8_t>(rows));
