@@ -24,8 +24,7 @@ constexpr uint8_t kKeepResident = 0x31;
 constexpr uint8_t kGetInDosFlag = 0x34;
 
 void Install() {
-  uint16_t ds;
-  asm("movw %%ds, %0" : "=r"(ds));
+  uint16_t ds = helpers::DataSegment();
   // INT 21h AH=34h: ES:BX is DOS's InDOS flag, which the hook reads
   uint32_t bx, es;
   asm volatile("pushw %%es; int $0x21; movw %%es, %%dx; popw %%es"

@@ -26,12 +26,6 @@ ExecBlock block;
 
 }  // namespace
 
-uint16_t DataSegment() {
-  uint16_t ds;
-  asm("movw %%ds, %0" : "=r"(ds));
-  return ds;
-}
-
 bool TakeProgram(const char* word) {
   for (int i = 0; word[i]; ++i) {
     if (i == sizeof path - 1) return false;

@@ -13,7 +13,4 @@ bool TakeProgram(const char* word);
 // Starts the program taken; false when DOS could not start it.
 bool ExecProgram();
 
-// This helper's own segment (CS = DS = SS in a .COM).
-uint16_t DataSegment();
-
 }  // namespace helpers

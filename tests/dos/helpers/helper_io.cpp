@@ -73,6 +73,12 @@ void PutHex(uint16_t value, int digits) {
   PutText(text);
 }
 
+uint16_t DataSegment() {
+  uint16_t ds;
+  asm("movw %%ds, %0" : "=r"(ds));
+  return ds;
+}
+
 uint16_t ScreenRows() {
   constexpr uint16_t kDefaultRows = 25;
   uint16_t rows = platform::FarRead8(kBiosDataSegment, kBdaLastRow) + 1;

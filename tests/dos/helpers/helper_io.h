@@ -21,6 +21,9 @@ void PutText(const char* text);
 void PutHex(uint16_t value, int digits);
 void Flush();
 
+// This helper's own segment (CS = DS = SS in a .COM).
+uint16_t DataSegment();
+
 // Rows of the text screen: 40:84h plus one, or 25 where the BIOS leaves
 // that cell at 0 (MDA and CGA BIOSes do).
 uint16_t ScreenRows();

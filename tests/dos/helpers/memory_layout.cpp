@@ -26,12 +26,6 @@ constexpr uint16_t kSegmentParagraphs = 0x1000;
 constexpr int kMaxFreeBlocks = 32;
 constexpr int kMaxChainBlocks = 4096;
 
-uint16_t OwnSegment() {
-  uint16_t ds;
-  asm("movw %%ds, %0" : "=r"(ds));
-  return ds;
-}
-
 [[noreturn]] void Fail(const char* text) {
   PutText(text);
   Flush();
@@ -78,7 +72,7 @@ bool IsStackParagraph(const Layout& layout, uint16_t segment) {
 bool GuardIntact(const Layout& layout) {
   uint16_t header = layout.guard - 1;
   if (platform::FarRead8(header, 0) != layout.guard_type ||
-      platform::FarRead16(header, kMcbOwner) != OwnSegment() ||
+      platform::FarRead16(header, kMcbOwner) != DataSegment() ||
       platform::FarRead16(header, kMcbSize) != layout.guard_size) {
     return false;
   }
@@ -133,7 +127,7 @@ Layout Arrange(uint16_t paragraphs) {
       base = segment;
     }
   }
-  uint16_t environment = platform::FarRead16(OwnSegment(), kPspEnvironment);
+  uint16_t environment = platform::FarRead16(DataSegment(), kPspEnvironment);
   uint16_t hole = kEnvironmentSpare;
   if (environment) hole += platform::FarRead16(environment - 1, kMcbSize);
   // hole, header, one paragraph, header, program, header, guard of 1 or more
@@ -173,7 +167,7 @@ void ReportMemory(const Layout& layout) {
   uint16_t psp = layout.program;
   PutText("GRANT ");
   if (platform::FarRead16(psp, 0) == kPspSignature &&
-      platform::FarRead16(psp, kPspParent) == OwnSegment()) {
+      platform::FarRead16(psp, kPspParent) == DataSegment()) {
     PutHex(static_cast<uint16_t>(platform::FarRead16(psp, kPspMemoryTop) - psp), 4);
   } else {
     PutText("----");
