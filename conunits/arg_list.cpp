@@ -1,7 +1,7 @@
 // The argument items: split of the command tail and of each parameter.
 #include "conunits/arg_list.h"
 
-#include "conunits/program_end.h"
+#include "conunits/console.h"
 #include "platform/platform.h"
 
 constinit ArgList arg_list{};

@@ -1,8 +1,7 @@
 // The banner writes from its own copies of the caller's texts.
 #include "conunits/banner.h"
 
-#include "conunits/break_policy.h"
-#include "conunits/screen_writer.h"
+#include "conunits/console.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 // The break key is only looked at after a whole line, so a line is never
 // cut off by it.
-#include "conunits/break_policy.h"
-
-#include "conunits/program_end.h"
-#include "conunits/screen_writer.h"
+#include "conunits/console.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // The end of the run gives back what the start took over. The fatal-error
 // report is the one text UARTSET writes through DOS standard output, so it
 // can be redirected and caught.
-#include "conunits/program_end.h"
-
+#include "conunits/console.h"
 #include "conunits/hex_digits.h"
 #include "platform/platform.h"
 

@@ -1,8 +1,7 @@
 // The screen writer stores straight into text video memory, so redirecting
 // UARTSET's output captures none of it.
-#include "conunits/screen_writer.h"
-
-#include "platform/bios_data_area.h"
+#include "conunits/console.h"
+#include "platform/bda.h"
 #include "platform/platform.h"
 
 namespace {

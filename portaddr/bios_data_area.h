@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 
 uint16_t ReadComAddress(uint8_t entry);
 void WriteComAddress(uint8_t entry, uint16_t address);

@@ -4,10 +4,8 @@
 
 #include "conunits/arg_list.h"
 #include "conunits/banner.h"
-#include "conunits/break_policy.h"
+#include "conunits/console.h"
 #include "conunits/hex_digits.h"
-#include "conunits/program_end.h"
-#include "conunits/screen_writer.h"
 #include "portaddr/bios_data_area.h"
 
 namespace {

@@ -2,11 +2,11 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "platform/psp.h"
 
 namespace platform {
 namespace {
 
-constexpr uint16_t kPspCommandTail = 0x80;
 constexpr uint8_t kDisplayString = 0x09;
 constexpr uint8_t kReadCharNoEcho = 0x08;
 constexpr uint16_t kGetDeviceInfo = 0x4400;
@@ -19,7 +19,7 @@ constexpr uint16_t kStdin = 0;
 const uint8_t* CommandTail() {
   // The PSP is the start of the program's own segment; the asm hides the
   // constant address from the optimizer's null-page warnings.
-  uintptr_t tail = kPspCommandTail;
+  uintptr_t tail = PSP_TAIL_LENGTH;
   asm("" : "+r"(tail));
   return reinterpret_cast<const uint8_t*>(tail);
 }

@@ -2,6 +2,7 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
+#include "platform/psp.h"
 
 // The free part of the memory DOS granted, laid out on the first Allocate
 // (start-up zeroes both), so that programs without a heap carry no set-up.
@@ -13,8 +14,6 @@ extern "C" char __heap_start[];  // com.ld: the top of the stack
 namespace platform {
 namespace {
 
-constexpr uint16_t kComOrigin = 0x100;    // DOS loads the code at PSP:0100h
-constexpr uint16_t kPspMemoryTop = 0x02;  // first segment beyond the grant
 constexpr uint16_t kSegmentParagraphs = 0x1000;
 
 // FS is the only segment register that compiled code never uses, so it can
@@ -64,7 +63,7 @@ namespace {
 void SetUpHeap() {
   uint16_t own_segment;
   asm("movw %%cs, %0" : "=r"(own_segment));
-  uint16_t memory_top = FarRead16(own_segment, kPspMemoryTop);
+  uint16_t memory_top = FarRead16(own_segment, PSP_MEMORY_TOP);
   uint16_t paragraphs = memory_top - own_segment;
   uint32_t end = memory_top < own_segment || paragraphs >= kSegmentParagraphs
                      ? uint32_t{kSegmentParagraphs} << 4
@@ -85,7 +84,7 @@ void* Allocate(uint16_t size) {
 }
 
 uint16_t CodeOffset(const void* code_address) {
-  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(code_address) - kComOrigin);
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(code_address) - PSP_COM_ORIGIN);
 }
 
 }  // namespace platform

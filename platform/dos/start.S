@@ -2,6 +2,8 @@
 # ProgramMain. DOS enters at 100h with CS=DS=ES=SS on the program segment
 # prefix.
 
+#include "platform/psp.h"
+
         .code16
         .section .text.start, "ax"
         .globl  _start
@@ -27,7 +29,7 @@ _start:
         # DOS starts a .COM in any block that holds its image, so .bss, the
         # stack and the heap may lie beyond the memory granted, which ends at
         # the segment in PSP:02h: checked before any of them is written.
-        movw    0x02, %ax
+        movw    PSP_MEMORY_TOP, %ax
         movw    %cs, %bx
         subw    %bx, %ax                # paragraphs granted; 1000h and more pass
         cmpw    $__memory_paragraphs, %ax

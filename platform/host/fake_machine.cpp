@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 
 namespace platform {
 namespace {

@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
 

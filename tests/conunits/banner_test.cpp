@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "conunits/screen_writer.h"
+#include "conunits/console.h"
 #include "tests/conunits/screen_test.h"
 #include "tests/conunits/text_helpers.h"
 #include "tests/transcript.h"

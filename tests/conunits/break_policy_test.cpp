@@ -1,9 +1,7 @@
 // The break key ends UARTSET at the end of a line, and only there.
-#include "conunits/break_policy.h"
-
 #include <gtest/gtest.h>
 
-#include "conunits/screen_writer.h"
+#include "conunits/console.h"
 #include "platform/platform.h"
 #include "tests/conunits/screen_test.h"
 

@@ -1,13 +1,11 @@
 // The end of UARTSET: the vectors go back, nothing after it runs, and the
 // fatal-error report.
-#include "conunits/program_end.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "conunits/screen_writer.h"
+#include "conunits/console.h"
 #include "platform/platform.h"
 #include "tests/code_place.h"
 #include "tests/conunits/screen_test.h"

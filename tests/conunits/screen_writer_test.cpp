@@ -1,12 +1,11 @@
 // The screen writer: where the characters land, the cursor, wrapping,
 // scrolling and the text segment of each video mode.
-#include "conunits/screen_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "conunits/console.h"
 #include "platform/platform.h"
 #include "tests/conunits/screen_test.h"
 #include "tests/conunits/text_helpers.h"

@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
 #include "tests/code_place.h"

@@ -6,7 +6,7 @@
 // It writes and closes the file itself, in one write: DOSBox-X can crash
 // when a program ends with a written file still open (as redirected output
 // is), and a reader that sees the file at its full length has all of it.
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
 

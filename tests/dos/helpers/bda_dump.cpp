@@ -1,7 +1,7 @@
 // BDADUMP: prints the serial cells of the BIOS data area and the Ctrl-Break
 // and Ctrl-C vectors and the keyboard buffer's head and tail, as
 // "COM 03F8 02F8 0000 0000 EQ D4 1B ssss:oooo 23 ssss:oooo KB 001E 001E".
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
 

@@ -1,5 +1,5 @@
 // BDASET c0 c1 c2 c3 eq: sets the COM address table and the equipment byte.
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
 

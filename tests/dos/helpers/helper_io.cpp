@@ -1,7 +1,7 @@
 // Command-line words and hexadecimal output for the DOS test helpers.
 #include "tests/dos/helpers/helper_io.h"
 
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 #include "platform/platform.h"
 
 namespace helpers {

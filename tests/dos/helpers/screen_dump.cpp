@@ -3,7 +3,7 @@
 // line). The rows, and the COLUMNS it prints, are as wide as the data area
 // says, or `columns` (hex) wide when given: the screen can still be read
 // after the data area was given a width the display does not have.
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
 

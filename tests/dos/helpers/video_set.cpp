@@ -3,7 +3,7 @@
 // columns, then stores that count in the data area's columns cell (40:4Ah),
 // so that a program can be run on a data area that claims any width. All
 // numbers are hexadecimal.
-#include "platform/bios_data_area.h"
+#include "platform/bda.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
 

@@ -1,7 +1,7 @@
 // UARTSET's entry: break handlers, screen writer and argument list, then the
 // command.
 #include "conunits/arg_list.h"
-#include "conunits/screen_writer.h"
+#include "conunits/console.h"
 #include "platform/platform.h"
 #include "portaddr/port_address.h"
 

@@ -1,0 +1,14 @@
+// The program segment prefix: the 256 bytes that DOS puts in front of every
+// program it loads, as offsets in the program's own segment. Macros, so that
+// the start-up code and the 8086 helpers in assembler read the same lines.
+#pragma once
+
+#define PSP_INT20 0x00        // word: CDh 20h, INT 20h, the PSP's signature
+#define PSP_MEMORY_TOP 0x02   // word: first segment beyond the memory granted
+#define PSP_PARENT 0x16       // word: segment of the parent's PSP
+#define PSP_ENVIRONMENT 0x2C  // word: segment of the environment block
+#define PSP_TAIL_LENGTH 0x80  // byte: length of the command tail
+#define PSP_TAIL_TEXT 0x81    // the tail's text, closed by a CR
+#define PSP_COM_ORIGIN 0x100  // where DOS loads a .COM's image and enters it
+
+#define PSP_SIGNATURE 0x20CD  // PSP_INT20 read as a word
