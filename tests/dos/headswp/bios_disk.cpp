@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
+#include "tests/dos/helpers/int_call.h"
 
 namespace {
 
@@ -19,38 +20,33 @@ constexpr uint16_t kCylinder0Sector1 = 0x0001;
 constexpr uint32_t kBelowBoundary = 256;
 constexpr uint32_t kProgramSpan = 0x1000;
 
-void PutResult(bool failed, uint16_t ax) {
-  helpers::PutText(failed ? "CF 1 AH " : "CF 0 AH ");
-  helpers::PutHex(ax >> 8, 2);
+void PutResult(const helpers::Regs& regs) {
+  helpers::PutText(regs.Carry() ? "CF 1 AH " : "CF 0 AH ");
+  helpers::PutHex(regs.Ah(), 2);
 }
 
 void GetParameters(uint8_t drive) {
-  uint32_t ax = kGetParameters, bx = 0, cx = 0, dx = drive;
-  bool failed;
-  asm volatile("pushl %%ebp; pushw %%es; int $0x13; popw %%es; popl %%ebp; cld"
-               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)
-               :
-               : "esi", "edi", "memory");
-  PutResult(failed, static_cast<uint16_t>(ax));
+  helpers::Regs regs{.ax = kGetParameters, .dx = drive};
+  helpers::IntCall(helpers::kDiskInterrupt, regs);
+  PutResult(regs);
   helpers::PutText(" BL ");
-  helpers::PutHex(bx & 0xFF, 2);
+  helpers::PutHex(regs.bx & 0xFF, 2);
   helpers::PutText(" CX ");
-  helpers::PutHex(static_cast<uint16_t>(cx), 4);
+  helpers::PutHex(regs.cx, 4);
   helpers::PutText(" DX ");
-  helpers::PutHex(static_cast<uint16_t>(dx), 4);
+  helpers::PutHex(regs.dx, 4);
 }
 
 void ReadAcrossBoundary(uint8_t drive) {
   uint32_t start = platform::LinearAddress(nullptr) + kProgramSpan + kBelowBoundary;
   uint32_t buffer = ((start + 0xFFFF) & ~uint32_t{0xFFFF}) - kBelowBoundary;
-  uint32_t ax = kReadOneSector, bx = buffer & 0xF, cx = kCylinder0Sector1, dx = drive;
-  uint32_t es = buffer >> 4;
-  bool failed;
-  asm volatile("pushl %%ebp; pushw %%es; movw %%si, %%es; int $0x13; popw %%es; popl %%ebp; cld"
-               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(es), "=@ccc"(failed)
-               :
-               : "edi", "memory");
-  PutResult(failed, static_cast<uint16_t>(ax));
+  helpers::Regs regs{.ax = kReadOneSector,
+                     .bx = static_cast<uint16_t>(buffer & 0xF),
+                     .cx = kCylinder0Sector1,
+                     .dx = drive,
+                     .es = static_cast<uint16_t>(buffer >> 4)};
+  helpers::IntCall(helpers::kDiskInterrupt, regs);
+  PutResult(regs);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
+#include "tests/dos/helpers/int_call.h"
 
 extern "C" void Int13Hook();        // int13_hook.S
 extern "C" uint16_t int13_next[2];  // the INT 13h vector it chains to
@@ -26,13 +27,10 @@ constexpr uint8_t kGetInDosFlag = 0x34;
 void Install() {
   uint16_t ds = helpers::DataSegment();
   // INT 21h AH=34h: ES:BX is DOS's InDOS flag, which the hook reads
-  uint32_t bx, es;
-  asm volatile("pushw %%es; int $0x21; movw %%es, %%dx; popw %%es"
-               : "=b"(bx), "=d"(es)
-               : "a"(kGetInDosFlag << 8)
-               : "cc");
-  int13_indos[0] = static_cast<uint16_t>(bx);
-  int13_indos[1] = static_cast<uint16_t>(es);
+  helpers::Regs regs{.ax = kGetInDosFlag << 8};
+  helpers::DosCall(regs);
+  int13_indos[0] = regs.bx;
+  int13_indos[1] = regs.es;
   int13_next[0] = platform::FarRead16(0, kDiskVector * 4);
   int13_next[1] = platform::FarRead16(0, kDiskVector * 4 + 2);
   asm volatile("cli");
@@ -40,27 +38,25 @@ void Install() {
   platform::FarWrite16(0, kDiskVector * 4 + 2, ds);
   asm volatile("sti");
   // INT 21h AH=31h: keep the program up to its log, exit code 0
-  uint32_t paragraphs = (reinterpret_cast<uintptr_t>(__bss_end) + 15) / 16;
-  asm volatile("int $0x21" : : "a"(kKeepResident << 8), "d"(paragraphs));
+  regs = {.ax = kKeepResident << 8,
+          .dx = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__bss_end) + 15) / 16)};
+  helpers::DosCall(regs);
   __builtin_unreachable();
 }
 
 void Dump() {
-  uint32_t ax = kQuery, bx = 0, es;
-  asm volatile("pushl %%ebp; pushw %%es; int $0x13; movw %%es, %%dx; popw %%es; popl %%ebp; cld"
-               : "+a"(ax), "+b"(bx), "=d"(es)
-               :
-               : "ecx", "esi", "edi", "memory", "cc");
-  if (static_cast<uint16_t>(ax) != kAnswer) {
+  helpers::Regs regs{.ax = kQuery};
+  helpers::IntCall(helpers::kDiskInterrupt, regs);
+  if (regs.ax != kAnswer) {
     helpers::PutText("INT13REC: not installed\r\n");
     helpers::Flush();
     platform::Terminate(1);
   }
-  uint16_t segment = static_cast<uint16_t>(es);
-  uint16_t count = platform::FarRead16(segment, static_cast<uint16_t>(bx));
+  uint16_t segment = regs.es;
+  uint16_t count = platform::FarRead16(segment, regs.bx);
   for (uint16_t i = 0; i < count; ++i) {
     for (uint16_t w = 0; w < kEntryWords; ++w) {
-      uint16_t at = static_cast<uint16_t>(bx + 2 + (i * kEntryWords + w) * 2);
+      uint16_t at = static_cast<uint16_t>(regs.bx + 2 + (i * kEntryWords + w) * 2);
       helpers::PutHex(platform::FarRead16(segment, at), 4);
       helpers::PutText(w + 1 < kEntryWords ? " " : "\r\n");
     }

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "tests/dos/helpers/exec_program.h"
 #include "tests/dos/helpers/helper_io.h"
+#include "tests/dos/helpers/int_call.h"
 
 extern "C" void ShiftRunHook();  // shift_run_hook.S
 extern "C" uint16_t shift_next[2], shift_buffer[2], shift_reads, shift_other_buffers, shift_failed;
@@ -28,12 +29,11 @@ constexpr uint16_t kStdout = 1;
 
 const char kNul[] = "NUL";
 
-// INT 21h with AH=function, BX and CX; returns AX, or -1 when CF is set.
-int32_t DosCall(uint16_t ax, uint16_t bx, uint16_t cx, const char* dx = nullptr) {
-  uint32_t a = ax, b = bx, c = cx, d = reinterpret_cast<uintptr_t>(dx);
-  bool failed;
-  asm volatile("int $0x21" : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "=@ccc"(failed) : : "memory");
-  return failed ? -1 : static_cast<int32_t>(a & 0xFFFF);
+// INT 21h with AX, BX, CX and DS:DX; returns AX, or -1 when CF is set.
+int32_t DosAx(uint16_t ax, uint16_t bx, uint16_t cx, const char* dx = nullptr) {
+  helpers::Regs regs{.ax = ax, .bx = bx, .cx = cx, .dx = helpers::Near(dx)};
+  helpers::DosCall(regs);
+  return regs.Carry() ? -1 : regs.ax;
 }
 
 void SetVector(uint16_t offset, uint16_t segment) {
@@ -47,16 +47,16 @@ void SetVector(uint16_t offset, uint16_t segment) {
 int32_t nul = -1, own_output = -1;
 
 void OpenNul() {
-  nul = DosCall(kOpenReadWrite, 0, 0, kNul);
-  own_output = DosCall(kDuplicate << 8, kStdout, 0);
+  nul = DosAx(kOpenReadWrite, 0, 0, kNul);
+  own_output = DosAx(kDuplicate << 8, kStdout, 0);
 }
 
 // One run with standard output on NUL; false when EXEC failed.
 bool RunQuietly() {
   bool quiet = nul >= 0 && own_output >= 0;
-  if (quiet) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(nul), kStdout);
+  if (quiet) DosAx(kForceDuplicate << 8, static_cast<uint16_t>(nul), kStdout);
   bool started = helpers::ExecProgram();
-  if (quiet) DosCall(kForceDuplicate << 8, static_cast<uint16_t>(own_output), kStdout);
+  if (quiet) DosAx(kForceDuplicate << 8, static_cast<uint16_t>(own_output), kStdout);
   return started;
 }
 
@@ -95,7 +95,7 @@ void ProgramMain() {
     // so the next program, up by the shift.
     uint16_t shift = static_cast<uint16_t>(run * step);
     PutField("SHIFT ", shift, 4);
-    if (DosCall(kResizeBlock << 8, static_cast<uint16_t>(own + shift), 0) < 0) {
+    if (DosAx(kResizeBlock << 8, static_cast<uint16_t>(own + shift), 0) < 0) {
       helpers::PutText(" NO MEMORY\r\n");
       break;
     }

@@ -2,10 +2,7 @@
 #include "tests/dos/helpers/exec_program.h"
 
 #include "tests/dos/helpers/helper_io.h"
-
-// SP across EXEC: DOS 2 loses SS:SP, and the asm finds it through CS.
-extern "C" uint16_t exec_saved_sp;
-[[gnu::used]] uint16_t exec_saved_sp;
+#include "tests/dos/helpers/int_call.h"
 
 namespace helpers {
 namespace {
@@ -37,22 +34,16 @@ bool TakeProgram(const char* word) {
   for (uint8_t i = 0; i < length; ++i) tail[1 + i] = rest[i];
   tail[1 + length] = '\r';
   uint16_t ds = DataSegment();
-  block = {0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(tail)), ds, kFcb1, ds, kFcb2, ds};
+  block = {0, Near(tail), ds, kFcb1, ds, kFcb2, ds};
   return true;
 }
 
+// DS:DX the path, ES:BX the parameter block. DOS 2 loses SS:SP here: the
+// glove box puts them back.
 bool ExecProgram() {
-  bool failed;
-  uint32_t ax = kExec, dx = reinterpret_cast<uintptr_t>(path);
-  uint32_t bx = reinterpret_cast<uintptr_t>(&block);
-  asm volatile(
-      "pushl %%ebp; pushw %%ds; pushw %%es; movw %%sp, %%cs:exec_saved_sp; int $0x21;"
-      "movw %%cs, %%bx; movw %%bx, %%ss; movw %%cs:exec_saved_sp, %%sp;"
-      "popw %%es; popw %%ds; popl %%ebp; cld"
-      : "+a"(ax), "+d"(dx), "+b"(bx), "=@ccc"(failed)
-      :
-      : "ecx", "esi", "edi", "memory");
-  return !failed;
+  Regs regs{.ax = kExec, .bx = Near(&block), .dx = Near(path)};
+  DosCall(regs);
+  return !regs.Carry();
 }
 
 }  // namespace helpers

@@ -3,6 +3,7 @@
 
 #include "platform/bda.h"
 #include "platform/platform.h"
+#include "tests/dos/helpers/int_call.h"
 
 namespace helpers {
 namespace {
@@ -50,9 +51,8 @@ uint16_t ParseHex(const char* text) {
 // writes an AH=09h string to a redirected output a byte at a time, which
 // took 2 s for SCRDUMP's 8 KiB.
 void Flush() {
-  uint32_t ax = kWriteHandle << 8, bx = kStandardOutput, cx = out_length;
-  uint32_t dx = reinterpret_cast<uintptr_t>(out);
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory", "cc");
+  Regs regs{.ax = kWriteHandle << 8, .bx = kStandardOutput, .cx = out_length, .dx = Near(out)};
+  DosCall(regs);
   out_length = 0;
 }
 

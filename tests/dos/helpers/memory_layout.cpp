@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
+#include "tests/dos/helpers/int_call.h"
 
 namespace helpers {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 constexpr uint8_t kAllocate = 0x48;
 constexpr uint8_t kFree = 0x49;
 constexpr uint8_t kResizeBlock = 0x4A;
+constexpr uint8_t kGetListOfLists = 0x52;
 
 constexpr uint16_t kPspEnvironment = 0x2C;
 constexpr uint16_t kPspMemoryTop = 0x02;
@@ -35,12 +37,10 @@ constexpr int kMaxChainBlocks = 4096;
 // INT 21h AH=48h/49h/4Ah on the block at `segment` (ES): returns AX after a
 // successful allocation, else BX (the largest free block when one failed).
 uint16_t MemoryCall(uint8_t function, uint16_t segment, uint16_t paragraphs, bool* failed) {
-  uint32_t ax = function << 8, bx = paragraphs;
-  asm volatile("pushw %%es; movw %w3, %%es; int $0x21; popw %%es; setc %2"
-               : "+a"(ax), "+b"(bx), "=qm"(*failed)
-               : "r"(segment)
-               : "memory", "cc");
-  return static_cast<uint16_t>(function == kAllocate && !*failed ? ax : bx);
+  Regs regs{.ax = static_cast<uint16_t>(function << 8), .bx = paragraphs, .es = segment};
+  DosCall(regs);
+  *failed = regs.Carry();
+  return function == kAllocate && !*failed ? regs.ax : regs.bx;
 }
 
 uint16_t Allocate(uint16_t paragraphs) {
@@ -89,12 +89,9 @@ bool GuardIntact(const Layout& layout) {
 // INT 21h AH=52h: the list of lists in ES:BX; the first block's header
 // segment is the word before it.
 uint16_t FirstBlockHeader() {
-  uint16_t es, bx;
-  asm volatile("pushw %%es; movb $0x52, %%ah; int $0x21; movw %%es, %w0; popw %%es"
-               : "=r"(es), "=b"(bx)
-               :
-               : "eax", "cc");
-  return platform::FarRead16(es, bx - 2);
+  Regs regs{.ax = kGetListOfLists << 8};
+  DosCall(regs);
+  return platform::FarRead16(regs.es, regs.bx - 2);
 }
 
 bool ChainIntact() {

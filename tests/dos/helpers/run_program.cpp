@@ -29,6 +29,7 @@
 #include "platform/platform.h"
 #include "tests/dos/helpers/exec_program.h"
 #include "tests/dos/helpers/helper_io.h"
+#include "tests/dos/helpers/int_call.h"
 #include "tests/dos/helpers/memory_layout.h"
 
 extern "C" void BreakOnCursorHook();  // run_program_hook.S
@@ -50,7 +51,8 @@ constexpr char kUsage[] =
 
 // INT 16h AH=05h: store a keystroke (CH scan code, CL character).
 void StoreKey(uint16_t key) {
-  asm volatile("pushal; int $0x16; popal" : : "a"(kStoreKey << 8), "c"(key) : "cc");
+  helpers::Regs regs{.ax = kStoreKey << 8, .cx = key};
+  helpers::IntCall(helpers::kKeyboardInterrupt, regs);
 }
 
 [[noreturn]] void Fail(const char* text) {
@@ -62,9 +64,9 @@ void StoreKey(uint16_t key) {
 // EXEC and its exit code: -1 when DOS could not start the program.
 int Exec() {
   if (!helpers::ExecProgram()) return -1;
-  uint32_t code = kGetReturnCode << 8;
-  asm volatile("int $0x21" : "+a"(code) : : "cc");
-  return static_cast<uint8_t>(code);
+  helpers::Regs regs{.ax = kGetReturnCode << 8};
+  helpers::DosCall(regs);
+  return regs.Al();
 }
 
 // One to four hexadecimal digits, else the usage line.

@@ -1,0 +1,50 @@
+// One way into DOS and BIOS services for the DOS test helpers: a glove box
+// (int_call.S) that takes every register from a Regs block and gives every
+// register and the flags back into it.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "tests/dos/helpers/helper_io.h"
+
+namespace helpers {
+
+constexpr uint8_t kDiskInterrupt = 0x13;
+constexpr uint8_t kKeyboardInterrupt = 0x16;
+constexpr uint8_t kDosInterrupt = 0x21;
+
+constexpr uint16_t kCarryFlag = 0x0001;
+
+// The registers a service takes and gives back. DS and ES start as this
+// helper's segment, the others at 0; flags is out only: the service is
+// entered with CF clear, so one that leaves CF alone reads as a success.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
+  uint16_t ds = DataSegment(), es = DataSegment();
+  uint16_t flags = 0;
+
+  uint8_t Al() const { return static_cast<uint8_t>(ax); }
+  uint8_t Ah() const { return static_cast<uint8_t>(ax >> 8); }
+  bool Carry() const { return flags & kCarryFlag; }
+};
+
+// int_call.S reads and writes the block as nine words in this order.
+static_assert(offsetof(Regs, si) == 8 && offsetof(Regs, es) == 14 && offsetof(Regs, flags) == 16 &&
+              sizeof(Regs) == 18);
+
+// An offset in this helper's segment, for DX, BX or SI.
+inline uint16_t Near(const void* data) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
+}
+
+// int_call.S: INT `vector` with `regs`, which it then overwrites with what
+// the service gave back. The helper's own registers, SS:SP included, are as
+// before; the service need not return (INT 21h AH=31h, AH=4Ch).
+extern "C" void IntCall(uint8_t vector, Regs& regs);
+
+inline void DosCall(Regs& regs) {
+  IntCall(kDosInterrupt, regs);
+}
+
+}  // namespace helpers
