@@ -7,6 +7,10 @@
 #define PSP_MEMORY_TOP 0x02   // word: first segment beyond the memory granted
 #define PSP_PARENT 0x16       // word: segment of the parent's PSP
 #define PSP_ENVIRONMENT 0x2C  // word: segment of the environment block
+#define PSP_JFT_SIZE 0x32     // word: entries in the handle table (DOS 3 and later)
+#define PSP_JFT 0x34          // far pointer: the handle table (DOS 3 and later)
+#define PSP_FCB1 0x5C         // the first FCB, filled from the command line
+#define PSP_FCB2 0x6C         // the second FCB
 #define PSP_TAIL_LENGTH 0x80  // byte: length of the command tail
 #define PSP_TAIL_TEXT 0x81    // the tail's text, closed by a CR
 #define PSP_COM_ORIGIN 0x100  // where DOS loads a .COM's image and enters it

@@ -1,6 +1,7 @@
 // DOS EXEC for the helpers that start a program (see exec_program.h).
 #include "tests/dos/helpers/exec_program.h"
 
+#include "platform/psp.h"
 #include "tests/dos/helpers/helper_io.h"
 #include "tests/dos/helpers/int_call.h"
 
@@ -8,7 +9,6 @@ namespace helpers {
 namespace {
 
 constexpr uint16_t kExec = 0x4B00;
-constexpr uint16_t kFcb1 = 0x5C, kFcb2 = 0x6C;  // this helper's PSP FCBs, passed on
 
 struct [[gnu::packed]] ExecBlock {
   uint16_t environment;  // 0: a copy of this program's
@@ -34,7 +34,8 @@ bool TakeProgram(const char* word) {
   for (uint8_t i = 0; i < length; ++i) tail[1 + i] = rest[i];
   tail[1 + length] = '\r';
   uint16_t ds = DataSegment();
-  block = {0, Near(tail), ds, kFcb1, ds, kFcb2, ds};
+  // This helper's own FCBs, passed on.
+  block = {0, Near(tail), ds, PSP_FCB1, ds, PSP_FCB2, ds};
   return true;
 }
 

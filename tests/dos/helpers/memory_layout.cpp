@@ -2,6 +2,7 @@
 #include "tests/dos/helpers/memory_layout.h"
 
 #include "platform/platform.h"
+#include "platform/psp.h"
 #include "tests/dos/helpers/helper_io.h"
 #include "tests/dos/helpers/int_call.h"
 
@@ -13,11 +14,7 @@ constexpr uint8_t kFree = 0x49;
 constexpr uint8_t kResizeBlock = 0x4A;
 constexpr uint8_t kGetListOfLists = 0x52;
 
-constexpr uint16_t kPspEnvironment = 0x2C;
-constexpr uint16_t kPspMemoryTop = 0x02;
-constexpr uint16_t kPspParent = 0x16;
-constexpr uint16_t kPspSignature = 0x20CD;  // INT 20h at PSP:0000h
-constexpr uint16_t kMcbOwner = 1;           // in the paragraph before a block
+constexpr uint16_t kMcbOwner = 1;  // in the paragraph before a block
 constexpr uint16_t kMcbSize = 3;
 constexpr uint8_t kMcbMiddle = 'M';
 constexpr uint8_t kMcbLast = 'Z';
@@ -124,7 +121,7 @@ Layout Arrange(uint16_t paragraphs) {
       base = segment;
     }
   }
-  uint16_t environment = platform::FarRead16(DataSegment(), kPspEnvironment);
+  uint16_t environment = platform::FarRead16(DataSegment(), PSP_ENVIRONMENT);
   uint16_t hole = kEnvironmentSpare;
   if (environment) hole += platform::FarRead16(environment - 1, kMcbSize);
   // hole, header, one paragraph, header, program, header, guard of 1 or more
@@ -145,7 +142,7 @@ Layout Arrange(uint16_t paragraphs) {
     Fail("RUNPROG: memory could not be arranged for /M\r\n");
   }
   layout.guard_type = platform::FarRead8(layout.guard - 1, 0);
-  platform::FarWrite16(layout.program, 0, 0);  // no program's PSP from before
+  platform::FarWrite16(layout.program, PSP_INT20, 0);  // no program's PSP from before
   Free(base);
   Free(layout.program);
   return layout;
@@ -163,9 +160,9 @@ void FillGuard(const Layout& layout) {
 void ReportMemory(const Layout& layout) {
   uint16_t psp = layout.program;
   PutText("GRANT ");
-  if (platform::FarRead16(psp, 0) == kPspSignature &&
-      platform::FarRead16(psp, kPspParent) == DataSegment()) {
-    PutHex(static_cast<uint16_t>(platform::FarRead16(psp, kPspMemoryTop) - psp), 4);
+  if (platform::FarRead16(psp, PSP_INT20) == PSP_SIGNATURE &&
+      platform::FarRead16(psp, PSP_PARENT) == DataSegment()) {
+    PutHex(static_cast<uint16_t>(platform::FarRead16(psp, PSP_MEMORY_TOP) - psp), 4);
   } else {
     PutText("----");
   }

@@ -6,13 +6,13 @@
 # never did. It prints nothing. 8086 code, so that it runs on every
 # processor the tests emulate.
 
+#include "platform/psp.h"
+
         .code16
         .arch   i8086
         .set    TERMINATE, 0x4C
         .set    GET_PSP, 0x62
         .set    CLOSE, 0x3E
-        .set    PSP_JFT_SIZE, 0x32
-        .set    PSP_JFT, 0x34
         .set    UNUSED, 0xFF
 
         .text

@@ -3,15 +3,16 @@
 # with exit code 0 (1 when the file cannot be written). 8086 code, so that
 # it can look at the machine around a program that stops on an 8086 or 286.
 
+#include "platform/psp.h"
+
         .code16
         .arch   i8086
-        .set    TAIL, 0x81
 
         .text
         .globl  _start
 _start:
         cld
-        movw    $TAIL, %si
+        movw    $PSP_TAIL_TEXT, %si
         call    SkipBlanks
         movw    %si, %dx        # the file name, made ASCIIZ in place
 1:      lodsb

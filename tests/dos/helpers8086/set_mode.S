@@ -3,15 +3,16 @@
 # 8086 code, for the machines that VIDSET cannot run on; the shell's CLS is
 # no help there, as DOSBox-X crashes now and then in its escape sequence.
 
+#include "platform/psp.h"
+
         .code16
         .arch   i8086
-        .set    TAIL, 0x81
 
         .text
         .globl  _start
 _start:
         cld
-        movw    $TAIL, %si
+        movw    $PSP_TAIL_TEXT, %si
         call    SkipBlanks
         call    Hex
         pushw   %si             # not every BIOS keeps it
