@@ -21,6 +21,12 @@ enum class StdinKind {
   kNul,      // redirected from NUL: DOSBox hands out 00h for ever
 };
 
+// Reads of 00h past the end of redirected input after which the fake takes
+// the program to be spinning there: DOS would go on answering, and the run
+// would last until the test's time limit. The fake records a fault and
+// ends the run as a hang instead.
+constexpr long kReadsPastInputEndLimit = 4096;
+
 // What INT 13h answers for one drive.
 struct DriveScript {
   bool params_fail = true;       // AH=08h sets CF
@@ -76,6 +82,7 @@ struct FakeMachine {
   std::string standard_output;  // everything DisplayString wrote
   StdinKind stdin_kind = StdinKind::kConsole;
   std::deque<uint8_t> standard_input;
+  long reads_past_input_end = 0;  // by ReadCharNoEcho, of a file or NUL
   std::deque<uint16_t> keyboard;  // the BIOS keyboard buffer
 
   std::map<uint8_t, DriveScript> drives;  // drives not listed answer as NoDrive()

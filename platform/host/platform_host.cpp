@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 #include <stdio.h>
 
+#include <string>
+
 #include "platform/bda.h"
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
@@ -85,7 +87,14 @@ uint8_t ReadCharNoEcho() {
   FakeMachine& m = TheMachine();
   if (m.standard_input.empty()) {
     if (m.stdin_kind == StdinKind::kConsole) throw ProgramHang{};
-    return 0;  // end of a file, or NUL: DOSBox answers 00h at once
+    // End of a file, or NUL: DOSBox answers 00h at once, for ever.
+    if (++m.reads_past_input_end > kReadsPastInputEndLimit) {
+      m.faults.push_back("standard input read past its end " +
+                         std::to_string(kReadsPastInputEndLimit) +
+                         " times: the program waits for ever for input that has ended");
+      throw ProgramHang{};
+    }
+    return 0;
   }
   uint8_t c = m.standard_input.front();
   m.standard_input.pop_front();

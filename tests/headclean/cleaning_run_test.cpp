@@ -226,6 +226,9 @@ TEST_P(WaitTest, WaitsForReturnOrTheEndOfInput) {
   EXPECT_EQ(machine().standard_output, c.output);
   EXPECT_EQ(machine().disk_calls, Calls(0, c.passes, 39));
   EXPECT_TRUE(machine().standard_input.empty());
+  // It sees the end before it reads on: DOSBox-X ends a program that reads
+  // past the end of redirected input.
+  EXPECT_EQ(machine().reads_past_input_end, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, WaitTest, testing::ValuesIn(kWaits), WaitName);

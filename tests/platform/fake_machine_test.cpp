@@ -1,6 +1,7 @@
 // The in-memory PC itself: the tests of the programs rely on these answers.
 #include "platform/host/fake_machine.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +154,46 @@ TEST_F(FakeMachineTest, ConsoleInputThatRunsDryIsAHang) {
   });
   EXPECT_EQ(code, -2);
 }
+
+struct EndedInputCase {
+  const char* name;
+  platform::StdinKind kind;
+};
+
+class EndedInputTest : public MachineTest, public testing::WithParamInterface<EndedInputCase> {};
+
+// As DOS does, 00h at once, for as long as a program that knows it ended
+// might read on.
+TEST_P(EndedInputTest, AnswersZeroPastItsEnd) {
+  machine().stdin_kind = GetParam().kind;
+  machine().standard_input = {'x'};
+  EXPECT_EQ(platform::ReadCharNoEcho(), 'x');
+  for (long i = 0; i < platform::kReadsPastInputEndLimit; ++i) {
+    ASSERT_EQ(platform::ReadCharNoEcho(), 0) << "read " << i;
+  }
+  EXPECT_EQ(machine().reads_past_input_end, platform::kReadsPastInputEndLimit);
+}
+
+// A program that never sees the end spins: the run ends at once, and the
+// fault says why.
+TEST_P(EndedInputTest, ReadingOnForEverIsAFault) {
+  machine().stdin_kind = GetParam().kind;
+  int code = platform::RunProgram([] {
+    for (;;) (void)platform::ReadCharNoEcho();
+  });
+  EXPECT_EQ(code, -2);
+  ASSERT_EQ(machine().faults.size(), 1u);
+  EXPECT_THAT(machine().faults[0], testing::HasSubstr("waits for ever"));
+  machine().faults.clear();
+}
+
+const EndedInputCase kEndedInputs[] = {
+    {"File", platform::StdinKind::kFile},
+    {"Nul", platform::StdinKind::kNul},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EndedInputTest, testing::ValuesIn(kEndedInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FakeMachineTest, TerminateEndsTheProgram) {
   static bool after_exit;
