@@ -17,7 +17,7 @@ DriveScript Floppy(uint16_t cx) {
   drive.params_fail = false;
   drive.params_status = 0;
   drive.params_cx = cx;
-  drive.params_dx = 0x0102;  // highest head 1, one drive
+  drive.params_dx = 0x0101;  // DH highest head 1, DL one drive: as DOSBox and SeaBIOS answer
   return drive;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -206,6 +207,41 @@ TEST_F(FakeMachineTest, TerminateEndsTheProgram) {
   EXPECT_FALSE(after_exit);
   EXPECT_EQ(machine().exit_code, 3);
 }
+
+struct MeasuredDrive {
+  const char* name;
+  platform::DriveScript (*script)();
+  const char* measured;  // as BIOSDISK P prints it, without BL (the fake has no drive type)
+};
+
+// INT 13h AH=08h as DOSBox 0.74 answered it for each image (BIOSDISK P;
+// headswp_dos_test.py checks the 360 KB line): DX is highest head 1, one
+// drive on all of them, as on SeaBIOS.
+const MeasuredDrive kMeasuredDrives[] = {
+    {"Floppy360K", platform::Floppy360K, "CF 0 AH 00 CX 2709 DX 0101"},
+    {"Floppy720K", platform::Floppy720K, "CF 0 AH 00 CX 4F09 DX 0101"},
+    {"Floppy1200K", platform::Floppy1200K, "CF 0 AH 00 CX 4F0F DX 0101"},
+    {"Floppy1440K", platform::Floppy1440K, "CF 0 AH 00 CX 4F12 DX 0101"},
+    {"NoDrive", platform::NoDrive, "CF 1 AH 07"},
+};
+
+class MeasuredDriveTest : public MachineTest, public testing::WithParamInterface<MeasuredDrive> {};
+
+TEST_P(MeasuredDriveTest, AnswersAsTheEmulatorsDid) {
+  machine().drives[0] = GetParam().script();
+  platform::DiskStatus status = platform::GetDriveParameters(0);
+  char printed[32];
+  if (status.failed) {
+    snprintf(printed, sizeof printed, "CF 1 AH %02X", status.status);
+  } else {
+    snprintf(printed, sizeof printed, "CF 0 AH %02X CX %04X DX %04X", status.status, status.cx,
+             status.dx);
+  }
+  EXPECT_STREQ(printed, GetParam().measured);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, MeasuredDriveTest, testing::ValuesIn(kMeasuredDrives),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FakeMachineTest, DriveParametersAnswerAsScripted) {
   machine().drives[0] = platform::Floppy360K();
