@@ -9,6 +9,7 @@
 #include "platform/bda.h"
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
+#include "tests/dos/helpers/int_call.h"
 
 namespace {
 
@@ -33,21 +34,23 @@ void PutNumber(uint8_t n) {
 
 // INT 21h AH=3Ch, 40h, 3Eh: create, write, close. False on any failure.
 bool WriteFile(const char* name, const char* data, uint16_t size) {
-  uint16_t handle;
-  bool failed;
-  asm volatile("movb $0x3C, %%ah; xorw %%cx, %%cx; int $0x21"
-               : "=a"(handle), "=@ccc"(failed)
-               : "d"(name)
-               : "ecx", "memory");
-  if (failed) return false;
-  uint16_t written;
-  asm volatile("movb $0x40, %%ah; int $0x21"
-               : "=a"(written), "=@ccc"(failed)
-               : "b"(handle), "c"(size), "d"(data)
-               : "memory");
-  bool write_failed = failed || written != size;
-  asm volatile("movb $0x3E, %%ah; int $0x21" : "=@ccc"(failed) : "b"(handle) : "eax");
-  return !write_failed && !failed;
+  helpers::Regs create;
+  create.ax = 0x3C00;  // CX=0: a plain file
+  create.dx = helpers::Near(name);
+  helpers::DosCall(create);
+  if (create.Carry()) return false;
+  uint16_t handle = create.ax;
+  helpers::Regs write;
+  write.ax = 0x4000;
+  write.bx = handle;
+  write.cx = size;
+  write.dx = helpers::Near(data);
+  helpers::DosCall(write);
+  helpers::Regs close;
+  close.ax = 0x3E00;
+  close.bx = handle;
+  helpers::DosCall(close);
+  return !write.Carry() && write.ax == size && !close.Carry();
 }
 
 }  // namespace
