@@ -2,13 +2,13 @@
 # -DLSM=file -DLICENSE=file -DDESCRIPTION=file -DROOT=dir -DSOURCE_LIST=file
 # -P package.cmake: lays the package out under STAGE and zips it. Every name
 # in it is 8.3, as DOS's unzip needs; the source tree keeps its own names and
-# line ends inside SOURCE/DOSMAINT/SOURCES.ZIP.
+# line ends inside SOURCE/DOSMAINT/SOURCES.ZIP. Nothing lies at the top: a
+# FreeDOS package holds only folders of the DOS directory it is installed in.
 file(REMOVE_RECURSE ${STAGE})
 file(REMOVE ${OUT})
-file(COPY ${DESCRIPTION} DESTINATION ${STAGE})
 file(COPY ${LSM} DESTINATION ${STAGE}/APPINFO)
 file(COPY ${PROGRAMS} DESTINATION ${STAGE}/BIN)
-file(COPY ${MANUALS} ${LICENSE} DESTINATION ${STAGE}/DOC/DOSMAINT)
+file(COPY ${MANUALS} ${LICENSE} ${DESCRIPTION} DESTINATION ${STAGE}/DOC/DOSMAINT)
 
 # The sources that are there (a tracked file may have been deleted since),
 # zipped from the tree itself by their paths.
@@ -29,7 +29,7 @@ endif()
 file(REMOVE ${STAGE}/sources.lst)
 
 # -k: DOS names and attributes, as FreeDOS makes its packages.
-execute_process(COMMAND ${ZIP} -q -9 -r -k -X ${OUT} FILE_ID.DIZ APPINFO BIN DOC SOURCE
+execute_process(COMMAND ${ZIP} -q -9 -r -k -X ${OUT} APPINFO BIN DOC SOURCE
                 WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "zip failed (${result})")

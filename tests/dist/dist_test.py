@@ -35,9 +35,10 @@ IMAGES = {
     "dosmaint-1440k.img": (1440, 1, 224, 0xF0, 9, 18),
 }
 SOURCES = "SOURCE/DOSMAINT/SOURCES.ZIP"
+# Only folders, as a FreeDOS package installs into the DOS directory itself.
 PACKAGE = ["APPINFO/DOSMAINT.LSM", "BIN/HEADSWP.COM", "BIN/UARTSET.COM",
-           "DOC/DOSMAINT/HEADSWP.TXT", "DOC/DOSMAINT/LICENSE.TXT", "DOC/DOSMAINT/UARTSET.TXT",
-           DESCRIPTION, SOURCES]
+           "DOC/DOSMAINT/FILE_ID.DIZ", "DOC/DOSMAINT/HEADSWP.TXT", "DOC/DOSMAINT/LICENSE.TXT",
+           "DOC/DOSMAINT/UARTSET.TXT", SOURCES]
 # A line of 80 characters makes the cursor wrap before the CRLF, which TYPE
 # shows as an extra empty line: 79 is the widest that reads right.
 MAX_COLUMNS = 79
