@@ -1,19 +1,35 @@
 # cmake -DZIP=zip -DOUT=file.zip -DSTAGE=dir -DPROGRAMS=... -DMANUALS=...
-# -DLSM=file -DLICENSE=file -DROOT=dir -DSOURCE_LIST=file -P package.cmake: lays the
-# package out under STAGE and zips it.
+# -DLSM=file -DLICENSE=file -DDESCRIPTION=file -DROOT=dir -DSOURCE_LIST=file
+# -P package.cmake: lays the package out under STAGE and zips it. Every name
+# in it is 8.3, as DOS's unzip needs; the source tree keeps its own names and
+# line ends inside SOURCE/DOSMAINT/SOURCES.ZIP. Nothing lies at the top: a
+# FreeDOS package holds only folders of the DOS directory it is installed in.
 file(REMOVE_RECURSE ${STAGE})
 file(REMOVE ${OUT})
 file(COPY ${LSM} DESTINATION ${STAGE}/APPINFO)
 file(COPY ${PROGRAMS} DESTINATION ${STAGE}/BIN)
-file(COPY ${MANUALS} ${LICENSE} DESTINATION ${STAGE}/DOC/DOSMAINT)
+file(COPY ${MANUALS} ${LICENSE} ${DESCRIPTION} DESTINATION ${STAGE}/DOC/DOSMAINT)
+
+# The sources that are there (a tracked file may have been deleted since),
+# zipped from the tree itself by their paths.
 file(STRINGS ${SOURCE_LIST} sources)
+set(present)
 foreach(source IN LISTS sources)
   if(EXISTS ${ROOT}/${source})
-    get_filename_component(dir ${source} DIRECTORY)
-    file(COPY ${ROOT}/${source} DESTINATION ${STAGE}/SOURCE/DOSMAINT/${dir})
+    string(APPEND present "${source}\n")
   endif()
 endforeach()
-execute_process(COMMAND ${ZIP} -q -r -X ${OUT} APPINFO BIN DOC SOURCE
+file(WRITE ${STAGE}/sources.lst "${present}")
+file(MAKE_DIRECTORY ${STAGE}/SOURCE/DOSMAINT)
+execute_process(COMMAND ${ZIP} -q -9 -X ${STAGE}/SOURCE/DOSMAINT/SOURCES.ZIP -@
+                INPUT_FILE ${STAGE}/sources.lst WORKING_DIRECTORY ${ROOT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "zip of the sources failed (${result})")
+endif()
+file(REMOVE ${STAGE}/sources.lst)
+
+# -k: DOS names and attributes, as FreeDOS makes its packages.
+execute_process(COMMAND ${ZIP} -q -9 -r -k -X ${OUT} APPINFO BIN DOC SOURCE
                 WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "zip failed (${result})")

@@ -12,8 +12,10 @@ Dos(document.getElementById("pc"), {
   // A text screen needs no WebGL, and the 2-D canvas works without a GPU.
   renderBackend: "canvas",
   onEvent: (event, ci) => {
+    if (event !== "ci-ready") return;
+    document.getElementById("starting").hidden = true;
     // The command interface (screen, files, keys), for scripts that drive
     // the page, such as its test.
-    if (event === "ci-ready") window.dosmaintCi = ci;
+    window.dosmaintCi = ci;
   },
 });

@@ -1,12 +1,17 @@
 """build/dist/: the floppy images, the manuals as DOS text, the FreeDOS
-package, and the programs taken from the images running on DOSBox, and on
-QEMU (FreeDOS reading the diskette through a real floppy controller)."""
+package, that nothing shipped holds what came from elsewhere, and the
+programs taken from the images running on DOSBox, and on QEMU (FreeDOS
+reading the diskette through a real floppy controller)."""
 
 import argparse
+import hashlib
+import io
 import os
 import re
+import struct
 import subprocess
 import sys
+import tempfile
 import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
@@ -19,12 +24,31 @@ from dospc.screens import Screen
 PROGRAMS = ("UARTSET.COM", "HEADSWP.COM")
 MANUALS = ("UARTSET.TXT", "HEADSWP.TXT")
 LICENSE = "LICENSE.TXT"  # the tree's LICENSE as DOS text
-IMAGES = {"dosmaint-1440k.img": 1474560, "dosmaint-360k.img": 368640}
-PACKAGE_FIXED = ["APPINFO/DOSMAINT.LSM", "BIN/HEADSWP.COM", "BIN/UARTSET.COM",
-                 "DOC/DOSMAINT/HEADSWP.TXT", "DOC/DOSMAINT/LICENSE.TXT", "DOC/DOSMAINT/UARTSET.TXT"]
+DESCRIPTION = "FILE_ID.DIZ"  # what download sites show of the package
+# The standard layout of each drive size's diskette, as DOS's FORMAT makes
+# it: sectors per cluster, root entries, media byte, sectors per FAT,
+# sectors per track; two FATs, two heads, one reserved sector.
+IMAGES = {
+    "dosmaint-360k.img": (360, 2, 112, 0xFD, 2, 9),
+    "dosmaint-720k.img": (720, 2, 112, 0xF9, 3, 9),
+    "dosmaint-1200k.img": (1200, 1, 224, 0xF9, 7, 15),
+    "dosmaint-1440k.img": (1440, 1, 224, 0xF0, 9, 18),
+}
+SOURCES = "SOURCE/DOSMAINT/SOURCES.ZIP"
+# Only folders, as a FreeDOS package installs into the DOS directory itself.
+PACKAGE = ["APPINFO/DOSMAINT.LSM", "BIN/HEADSWP.COM", "BIN/UARTSET.COM",
+           "DOC/DOSMAINT/FILE_ID.DIZ", "DOC/DOSMAINT/HEADSWP.TXT", "DOC/DOSMAINT/LICENSE.TXT",
+           "DOC/DOSMAINT/UARTSET.TXT", SOURCES]
 # A line of 80 characters makes the cursor wrap before the CRLF, which TYPE
 # shows as an extra empty line: 79 is the widest that reads right.
 MAX_COLUMNS = 79
+# FILE_ID.DIZ as download sites and BBS lists take it.
+DIZ_LINES, DIZ_COLUMNS = 10, 45
+# Every field of a FreeDOS LSM that the project fills: Original-site and
+# Alternate-site are left out, as there is no other site than the first.
+LSM_FIELDS = ("Title", "Version", "Entered-date", "Description", "Summary", "Keywords",
+              "Author", "Maintained-by", "Primary-site", "Platforms", "Copying-policy")
+DOS_NAME = r"[A-Z0-9_-]{1,8}(?:\.[A-Z0-9_-]{1,3})?"
 
 
 def HeadswpLines(*names):
@@ -49,6 +73,25 @@ def Read(path):
         return f.read()
 
 
+def BannerVersions():
+    """{program: version} as each program's banner gives it."""
+    versions = {}
+    for program in ("uartset", "headswp"):
+        banner = Transcript(f"{program}/banner.txt").decode("ascii")
+        versions[program.upper()] = re.search(r" Version (\d+\.\d+),", banner).group(1)
+    return versions
+
+
+def CheckVersions(name, text):
+    """Every "UARTSET n.nn" and "HEADSWP n.nn" in a text names the banner's version."""
+    errors = []
+    for program, version in BannerVersions().items():
+        for named in re.findall(rf"\b{program} (\d+\.\d+)\b", text):
+            if named != version:
+                errors.append(f"{name} says {program} {named}, the banner {version}")
+    return errors
+
+
 def CheckDosText(name, data):
     """A DOS text file: 8.3 name, plain ASCII, CRLF line ends, narrow lines."""
     errors = []
@@ -64,21 +107,63 @@ def CheckDosText(name, data):
     return errors
 
 
+def LsmFields(lsm):
+    """{field: value} of an LSM record, continuation lines joined by blanks."""
+    fields, field = {}, None
+    for line in lsm.split("\r\n"):
+        if line.startswith(" ") and field:
+            fields[field] += " " + line.strip()
+        elif ":" in line:
+            field, value = line.split(":", 1)
+            fields[field] = value.strip()
+    return fields
+
+
+def CheckDescription(data):
+    """FILE_ID.DIZ: at most 10 lines of at most 45 characters."""
+    errors = []
+    lines = data.split(b"\r\n")[:-1]
+    if not 1 <= len(lines) <= DIZ_LINES:
+        errors.append(f"{DESCRIPTION} has {len(lines)} lines, at most {DIZ_LINES} fit")
+    wide = [n + 1 for n, line in enumerate(lines) if len(line) > DIZ_COLUMNS]
+    if wide:
+        errors.append(f"{DESCRIPTION}: lines {wide} are wider than {DIZ_COLUMNS} characters")
+    return errors
+
+
 def CheckManuals(args):
     errors = []
     text_dir = os.path.join(args.dist, "text")
-    for name in MANUALS + ("DOSMAINT.LSM", LICENSE):
-        errors += CheckDosText(name, Read(os.path.join(text_dir, name)))
+    for name in MANUALS + ("DOSMAINT.LSM", LICENSE, DESCRIPTION):
+        data = Read(os.path.join(text_dir, name))
+        errors += CheckDosText(name, data)
+        errors += CheckVersions(name, data.decode("ascii", errors="replace"))
+    errors += CheckDescription(Read(os.path.join(text_dir, DESCRIPTION)))
     for name, quoted in QUOTED.items():
         lines = {line.strip() for line in Read(os.path.join(text_dir, name)).decode().split("\r\n")}
         errors += [f"{name} does not quote {q!r}" for q in quoted if q not in lines]
     lsm = Read(os.path.join(text_dir, "DOSMAINT.LSM")).decode()
     if not re.fullmatch(r"Begin3\r\n(?:[A-Z][\w-]*: .*\r\n(?: {16}.*\r\n)*)+End\r\n", lsm):
         errors.append("DOSMAINT.LSM is not an LSM record (Begin3, Field: value lines, End)")
-    for field in ("Title", "Version", "Entered-date", "Description", "Platforms",
-                  "Copying-policy"):
-        if not re.search(rf"^{field}: +\S", lsm, re.M):
-            errors.append(f"DOSMAINT.LSM has no {field}")
+    fields = LsmFields(lsm)
+    errors += [f"DOSMAINT.LSM has no {field}" for field in LSM_FIELDS if not fields.get(field)]
+    # The package has the version of its newest program, and says each one's.
+    versions = BannerVersions()
+    newest = max(versions.values(), key=lambda v: tuple(map(int, v.split("."))))
+    if fields.get("Version") != newest:
+        errors.append(f"DOSMAINT.LSM: Version {fields.get('Version')!r}, the newest program's "
+                      f"is {newest}")
+    for name in (DESCRIPTION, "DOSMAINT.LSM"):
+        text = Read(os.path.join(text_dir, name)).decode("ascii", errors="replace")
+        errors += [f"{name} does not say {p} {v}" for p, v in versions.items()
+                   if not re.search(rf"\b{p} {re.escape(v)}\b", " ".join(text.split()))]
+    # The project is the author, no person.
+    for field in ("Author", "Maintained-by"):
+        if fields.get(field) != "the dosmaint project":
+            errors.append(f"DOSMAINT.LSM: {field} {fields.get(field)!r}, not the dosmaint project")
+    if not re.fullmatch(r"\d{4}-\d\d-\d\d", fields.get("Entered-date", "")):
+        errors.append(f"DOSMAINT.LSM: Entered-date {fields.get('Entered-date')!r} "
+                      "is not YYYY-MM-DD")
     license_text = Read(os.path.join(args.root, "LICENSE"))
     if Read(os.path.join(text_dir, LICENSE)) != license_text.replace(b"\n", b"\r\n"):
         errors.append(f"{LICENSE} is not the tree's LICENSE with CRLF line ends")
@@ -92,51 +177,187 @@ def CheckManuals(args):
 def Expected(args):
     """{DOS name: bytes} that the images and the package must hold."""
     files = {name: Read(os.path.join(args.dos, name)) for name in PROGRAMS}
-    files.update({name: Read(os.path.join(args.dist, "text", name)) for name in MANUALS + (LICENSE,)})
+    files.update({name: Read(os.path.join(args.dist, "text", name))
+                  for name in MANUALS + (LICENSE, DESCRIPTION)})
     return files
+
+
+def Mtools(*command):
+    # The images have no drive of mtools' own whose geometry it would check.
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    return subprocess.run(command, capture_output=True, check=True, env=env).stdout
+
+
+def ImageFiles(path):
+    """{name: bytes} of every file on a FAT image, folders as NAME/NAME."""
+    with tempfile.TemporaryDirectory(prefix="dosmaint-image-") as folder:
+        Mtools("mcopy", "-s", "-n", "-i", path, "::*", folder)
+        files = {}
+        for parent, _, names in os.walk(folder):
+            for name in names:
+                full = os.path.join(parent, name)
+                files[os.path.relpath(full, folder).upper()] = Read(full)
+        return files
+
+
+def BootSectorDifferences(image, sector, layout):
+    """What differs from the standard layout of a data diskette of the size,
+    or []. The BIOS boots the sector: it must be marked bootable, and DOS
+    takes the disk's geometry from its parameter block."""
+    kb, cluster, root, media, fat, track = layout
+    # Offsets 11 to 29: bytes per sector, sectors per cluster, reserved
+    # sectors, FATs, root entries, sectors, media byte, sectors per FAT,
+    # sectors per track, heads.
+    got = struct.unpack_from("<HBHBHHBHHH", sector, 11)
+    want = (512, cluster, 1, 2, root, kb * 2, media, fat, track, 2)
+    errors = []
+    if got != want:
+        errors.append(f"{image}: parameter block {got}, the standard {want}")
+    if sector[510:512] != b"\x55\xaa" or sector[0] not in (0xEB, 0xE9):
+        errors.append(f"{image}: the boot sector has no jump or no 55AAh signature")
+    if sector[36] != 0:  # drive number: the first floppy drive
+        errors.append(f"{image}: the boot sector names drive {sector[36]:02X}h")
+    return errors
 
 
 def CheckImages(args):
     errors, expected = [], Expected(args)
-    for image, size in IMAGES.items():
+    for image, layout in IMAGES.items():
         path = os.path.join(args.dist, image)
-        if os.path.getsize(path) != size:
-            errors.append(f"{image}: {os.path.getsize(path)} bytes, expected {size}")
-        listing = subprocess.run(["mdir", "-b", "-i", path, "::"], capture_output=True,
-                                 text=True, check=True).stdout.split()
-        if sorted(listing) != sorted(f"::/{name}" for name in expected):
-            errors.append(f"{image} lists {listing}")
+        data = Read(path)
+        if len(data) != layout[0] * 1024:
+            errors.append(f"{image}: {len(data)} bytes, expected {layout[0] * 1024}")
             continue
-        for name, data in expected.items():
-            got = subprocess.run(["mtype", "-i", path, f"::/{name}"], capture_output=True,
-                                 check=True).stdout
-            if got != data:
+        errors += BootSectorDifferences(image, data[:512], layout)
+        files = ImageFiles(path)
+        if sorted(files) != sorted(expected):
+            errors.append(f"{image} holds {sorted(files)}, expected {sorted(expected)}")
+        for name, content in expected.items():
+            if name in files and files[name] != content:
                 errors.append(f"{image}: {name} differs from the build's")
     return errors
+
+
+def TreeSources(args):
+    """What the package's sources must be: every file of the tree that git
+    tracks (or, outside a git checkout, the build's list), less what came
+    from elsewhere: third_party/ but its READMEs."""
+    if os.path.exists(os.path.join(args.root, ".git")):
+        listing = subprocess.run(["git", "-C", args.root, "ls-files"], capture_output=True,
+                                 text=True, check=True).stdout
+    else:
+        with open(os.path.join(args.dist, "sources.txt")) as f:
+            listing = f.read()
+    return sorted(s for s in listing.split("\n")
+                  if s and os.path.exists(os.path.join(args.root, s))
+                  and not (s.startswith("third_party/") and not s.endswith("/README.md")))
 
 
 def CheckPackage(args):
     errors = []
     with zipfile.ZipFile(os.path.join(args.dist, "dosmaint.zip")) as package:
-        files = sorted(n for n in package.namelist() if not n.endswith("/"))
-        with open(os.path.join(args.dist, "sources.txt")) as f:
-            sources = [line for line in f.read().split("\n")
-                       if line and os.path.exists(os.path.join(args.root, line))]
-        expected = sorted(PACKAGE_FIXED + [f"SOURCE/DOSMAINT/{s}" for s in sources])
-        if files != expected:
-            extra, missing = sorted(set(files) - set(expected)), sorted(set(expected) - set(files))
-            errors.append(f"package layout: extra {extra[:10]}, missing {missing[:10]}")
-        if not any(s == "tools/dosrun" for s in sources) or "dist/UARTSET.TXT" not in sources:
-            errors.append("the source list lacks the tree's own files")
+        names = package.namelist()
+        files = sorted(n for n in names if not n.endswith("/"))
+        if files != sorted(PACKAGE):
+            errors.append(f"package holds {files}, expected {sorted(PACKAGE)}")
+        not_dos = [n for n in names if not all(re.fullmatch(DOS_NAME, part)
+                                               for part in n.rstrip("/").split("/"))]
+        if not_dos:
+            errors.append(f"package: names that are not 8.3: {not_dos}")
         contents = Expected(args)
         contents["DOSMAINT.LSM"] = Read(os.path.join(args.dist, "text", "DOSMAINT.LSM"))
-        for member in PACKAGE_FIXED:
-            if member in files and package.read(member) != contents[os.path.basename(member)]:
-                errors.append(f"package: {member} differs from the build's")
-        for source in sources[:: max(1, len(sources) // 8)]:  # a sample, whole files
-            member = f"SOURCE/DOSMAINT/{source}"
-            if member in files and package.read(member) != Read(os.path.join(args.root, source)):
-                errors.append(f"package: {member} differs from the tree's")
+        for member in PACKAGE:
+            if member in files and member != SOURCES:
+                if package.read(member) != contents[os.path.basename(member)]:
+                    errors.append(f"package: {member} differs from the build's")
+                if not member.endswith(".COM"):
+                    errors += [f"package: {e}" for e in CheckDosText(
+                        os.path.basename(member), package.read(member))]
+        if SOURCES not in files:
+            return errors
+        sources_zip = package.read(SOURCES)
+    sources = TreeSources(args)
+    if "tools/dosrun" not in sources or "dist/UARTSET.TXT" not in sources:
+        errors.append("the tree's own files are not among the sources")
+    with zipfile.ZipFile(io.BytesIO(sources_zip)) as zipped:
+        held = sorted(n for n in zipped.namelist() if not n.endswith("/"))
+        if held != sources:
+            extra, missing = sorted(set(held) - set(sources)), sorted(set(sources) - set(held))
+            errors.append(f"{SOURCES}: extra {extra[:10]}, missing {missing[:10]}")
+        for source in sources:  # whole files, with their own line ends
+            if source in held and zipped.read(source) != Read(os.path.join(args.root, source)):
+                errors.append(f"{SOURCES}: {source} differs from the tree's")
+        # Unzipped on Unix, the scripts must still run.
+        mode = zipped.getinfo("tools/dosrun").external_attr >> 16 if "tools/dosrun" in held else 0
+        if not mode & 0o100:
+            errors.append(f"{SOURCES}: tools/dosrun is not executable")
+    return errors
+
+
+def Shipped(args):
+    """{where: bytes} of everything the build ships, and of every file
+    inside each image and zip of it."""
+    shipped = {}
+
+    def Add(where, data):
+        shipped[where] = data
+        if data[:4] == b"PK\x03\x04":
+            with zipfile.ZipFile(io.BytesIO(data)) as zipped:
+                for name in zipped.namelist():
+                    if not name.endswith("/"):
+                        Add(f"{where}:{name}", zipped.read(name))
+
+    for image in IMAGES:
+        path = os.path.join(args.dist, image)
+        Add(image, Read(path))
+        for name, data in ImageFiles(path).items():
+            Add(f"{image}:{name}", data)
+    Add("dosmaint.zip", Read(os.path.join(args.dist, "dosmaint.zip")))
+    web = os.path.join(args.dist, "web")
+    for parent, _, names in os.walk(web):
+        for name in names:
+            full = os.path.join(parent, name)
+            Add(os.path.relpath(full, args.dist), Read(full))
+    return shipped
+
+
+def Foreign(args):
+    """({sha256: what}, [(boot sector, what)]) of the disk images under
+    third_party/ and of every file on them. (Its licence texts are left out:
+    the web page ships the same GPL text for its player, and a name under
+    third_party/ gives them away in the sources.)"""
+    files, sectors = {}, []
+    for parent, _, names in os.walk(os.path.join(args.root, "third_party")):
+        for name in names:
+            if not name.endswith(".img"):
+                continue
+            full = os.path.join(parent, name)
+            what = os.path.relpath(full, args.root)
+            data = Read(full)
+            files[hashlib.sha256(data).hexdigest()] = what
+            sectors.append((data[:512], what))
+            for inner, content in ImageFiles(full).items():
+                files[hashlib.sha256(content).hexdigest()] = f"{what}:{inner}"
+    return files, sectors
+
+
+def CheckShipped(args):
+    """Nothing the project ships holds what came from elsewhere (the FreeDOS
+    diskette the tests boot, its files, anything under third_party/ but the
+    READMEs): not the images, not the package, not its sources, not the web
+    page."""
+    foreign, sectors = Foreign(args)
+    if not foreign:
+        return [f"no disk image under {args.root}/third_party to look for"]
+    errors = []
+    for where, data in sorted(Shipped(args).items()):
+        what = foreign.get(hashlib.sha256(data).hexdigest())
+        if what:
+            errors.append(f"{where} is {what}")
+        errors += [f"{where} holds the boot sector of {image}"
+                   for sector, image in sectors if sector in data]
+        if "third_party/" in where and not where.endswith("/README.md"):
+            errors.append(f"{where} is under third_party/")
     return errors
 
 
@@ -181,6 +402,7 @@ def CheckDosBox(args, emulator="dosbox"):
 
 
 CHECKS = {"manuals": CheckManuals, "images": CheckImages, "package": CheckPackage,
+          "shipped": CheckShipped,
           "dosbox": CheckDosBox, "qemu": lambda args: CheckDosBox(args, "qemu")}
 
 

@@ -6,14 +6,17 @@
 // SCRSAVE, put on drive C: with ci.fsWriteFile, writes it to a file that
 // ci.fsReadFile returns; and the page's picture of the screen must show the
 // same rows of text. Every wait is for an event or a state, with a time limit.
+// The page says that the PC is starting until it is, and each of its download
+// links gives the bytes of the build's file (DIST, or DOS for the programs).
 //
-//   node web_test.js --page DIR --node-modules DIR --scrsave FILE
-//                    [--python PYTHON] [--browser CHROMIUM]
+//   node web_test.js --page DIR --dist DIR --dos DIR --node-modules DIR
+//                    --scrsave FILE [--python PYTHON] [--browser CHROMIUM]
 //
 // Chromium is --browser, else $DOSMAINT_CHROMIUM, else chromium on the PATH.
 "use strict";
 
 const childProcess = require("node:child_process");
+const crypto = require("node:crypto");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -29,15 +32,15 @@ function ParseArgs(argv) {
     if (!argv[i].startsWith("--") || argv[i + 1] === undefined) Usage(`bad argument ${argv[i]}`);
     args[name] = argv[i + 1];
   }
-  for (const required of ["page", "nodeModules", "scrsave"]) {
+  for (const required of ["page", "dist", "dos", "nodeModules", "scrsave"]) {
     if (!args[required]) Usage(`--${required.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase())} is required`);
   }
   return args;
 }
 
 function Usage(message) {
-  console.error(`web_test: ${message}\nusage: web_test.js --page DIR --node-modules DIR ` +
-                "--scrsave FILE [--python PYTHON] [--browser CHROMIUM]");
+  console.error(`web_test: ${message}\nusage: web_test.js --page DIR --dist DIR --dos DIR ` +
+                "--node-modules DIR --scrsave FILE [--python PYTHON] [--browser CHROMIUM]");
   process.exit(2);
 }
 
@@ -212,6 +215,53 @@ function Holds(screen, line) {
   return screen.lines.some((l) => l.replace(/[ \0]+$/, "") === line);
 }
 
+// What a visitor can take away: each file by the build folder that makes it.
+const DOWNLOADS = ["UARTSET.COM", "HEADSWP.COM", "dosmaint-360k.img", "dosmaint-720k.img",
+                   "dosmaint-1200k.img", "dosmaint-1440k.img", "dosmaint.zip"];
+
+function Sha256(data) {
+  return crypto.createHash("sha256").update(data).digest("hex");
+}
+
+// Follows each download link in the page: [] when every one gives the same
+// bytes as the build's file, else what went wrong.
+async function DownloadDifferences(page, args, origin) {
+  const links = await page.$$eval("#downloads a[href]", (as) => as.map((a) => a.href));
+  const names = links.map((link) => decodeURIComponent(new URL(link).pathname.slice(1)));
+  const problems = [];
+  if (JSON.stringify([...names].sort()) !== JSON.stringify([...DOWNLOADS].sort())) {
+    problems.push(`links to ${JSON.stringify(names)}, expected ${JSON.stringify(DOWNLOADS)}`);
+  }
+  for (const [i, link] of links.entries()) {
+    if (!link.startsWith(origin + "/")) {
+      problems.push(`${link} is not on the page's server`);
+      continue;
+    }
+    const got = await page.evaluate(async (url) => {
+      const response = await fetch(url, { cache: "no-store" });
+      const data = await response.arrayBuffer();
+      const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", data));
+      return { status: response.status, size: data.byteLength,
+               sha256: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("") };
+    }, link);
+    const name = names[i];
+    const built = path.join(name.endsWith(".COM") ? args.dos : args.dist, name);
+    let expected;
+    try {
+      expected = fs.readFileSync(built);
+    } catch {
+      problems.push(`${name}: no ${built}`);
+      continue;
+    }
+    if (got.status !== 200 || got.size !== expected.length || got.sha256 !== Sha256(expected)) {
+      problems.push(`${name}: HTTP ${got.status}, ${got.size} bytes of SHA-256 ` +
+                    `${got.sha256.slice(0, 12)}..., not the ${expected.length} of ${built} ` +
+                    `(${Sha256(expected).slice(0, 12)}...)`);
+    }
+  }
+  return problems;
+}
+
 async function RunTest(args, results) {
   const modules = args.nodeModules;
   const puppeteer = require(path.join(modules, "puppeteer-core"));
@@ -235,12 +285,23 @@ async function RunTest(args, results) {
     page.on("pageerror", (e) => errors.push(`page error: ${e.message}`));
     page.on("requestfailed", (r) => errors.push(`request failed: ${r.url()}`));
     page.on("response", (r) => { if (r.status() >= 400) errors.push(`HTTP ${r.status()}: ${r.url()}`); });
+    // The PC's bundle is held back until the page has been seen starting, so
+    // that a quick start cannot hide that state.
+    let releaseBundle;
+    const bundleHeld = new Promise((resolve) => { releaseBundle = resolve; });
+    await page.setRequestInterception(true);
     page.on("request", (r) => {
       const url = r.url();
       if (!url.startsWith(server.origin + "/") && !/^(data|blob):/.test(url)) outside.push(url);
+      if (new URL(url).pathname === "/dosmaint.jsdos") bundleHeld.then(() => r.continue());
+      else r.continue();
     });
 
     await page.goto(server.origin + "/", { waitUntil: "load", timeout: START_MS });
+    const starting = await page.$eval("#starting", (e) => (e.offsetHeight > 0 ? e.innerText : ""));
+    Expect(results, "until the PC is ready the page says that it is starting " +
+           `(${JSON.stringify(starting)})`, /starting/i.test(starting));
+    releaseBundle();
     const help = await page.$eval("#try", (e) => (e.offsetHeight > 0 ? e.innerText : ""));
     Expect(results, "the page shows what to type",
            ["UARTSET COM3 3E8", "UARTSET", "HEADSWP A:", "Return"].every((t) => help.includes(t)));
@@ -250,8 +311,11 @@ async function RunTest(args, results) {
       const status = await page.evaluate(async (url) => (await fetch(url)).status, link);
       if (status !== 200 || !link.startsWith(server.origin + "/")) broken.push(`${link} (${status})`);
     }
-    Expect(results, `the page's links (licences, manuals) lead to its own files` +
+    Expect(results, `the page's links (licences, manuals, downloads) lead to its own files` +
            (broken.length ? `: ${broken.join(", ")}` : ""), links.length >= 4 && broken.length === 0);
+    const downloads = await DownloadDifferences(page, args, server.origin);
+    Expect(results, `each download link gives the build's file, byte for byte` +
+           (downloads.length ? `: ${downloads.join("; ")}` : ""), downloads.length === 0);
     await page.waitForFunction(() => window.dosmaintCi, { timeout: START_MS }).catch(() => {
       throw new Error(`the player gave no command interface in ${START_MS / 1000} s` +
                       (errors.length ? `: ${errors.join("; ")}` : ""));
@@ -265,6 +329,8 @@ async function RunTest(args, results) {
       await window.dosmaintCi.fsWriteFile("SCRSAVE.COM", new Uint8Array(bytes));
     }, scrsave);
     console.log(`The player's command interface is ready after ${elapsed()}`);
+    const stillStarting = await page.$eval("#starting", (e) => e.offsetHeight > 0);
+    Expect(results, "once the PC is ready, the starting note is gone", !stillStarting);
 
     const canvas = await page.waitForSelector("#pc canvas", { visible: true, timeout: STEP_MS });
     await canvas.click();
