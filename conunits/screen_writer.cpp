@@ -26,7 +26,8 @@ struct Screen {
 
 constinit Screen screen{};
 
-uint8_t BdaByte(uint16_t offset) {
+// Inline, so that the data-area cell stays a constant in the access.
+[[gnu::always_inline]] inline uint8_t BdaByte(uint16_t offset) {
   return platform::FarRead8(kBiosDataSegment, offset);
 }
 

@@ -19,35 +19,66 @@ constexpr uint16_t kSegmentParagraphs = 0x1000;
 // FS is the only segment register that compiled code never uses, so it can
 // point anywhere between two accesses. The offsets go in BX, never through a
 // C++ pointer into another segment.
-inline void SetFs(uint16_t segment) {
-  asm volatile("movw %0, %%fs" : : "rm"(segment));
+//
+// Most callers name a fixed segment and cell (the data area's), so the
+// constant forms below are worth their second asm: PUSH imm and POP FS take 4
+// or 5 bytes where the compiler loads a constant through a 32-bit register in
+// 8, and a constant offset rides in the instruction's displacement.
+[[gnu::always_inline]] inline void SetFs(uint16_t segment) {
+  if (__builtin_constant_p(segment)) {
+    asm volatile("pushw %0; popw %%fs" : : "i"(segment));
+  } else {
+    asm volatile("movw %0, %%fs" : : "rm"(segment));
+  }
 }
 
 }  // namespace
 
-uint8_t FarRead8(uint16_t segment, uint16_t offset) {
+// Inlined at every call site, as DisplayString is: the constant forms need
+// the caller's constants, and a call would be longer than the access.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+
+[[gnu::always_inline]] uint8_t FarRead8(uint16_t segment, uint16_t offset) {
   SetFs(segment);
   uint8_t value;
-  asm volatile("movb %%fs:(%w1), %0" : "=q"(value) : "b"(offset) : "memory");
+  if (__builtin_constant_p(offset)) {
+    asm volatile("movb %%fs:%c1, %0" : "=q"(value) : "i"(offset) : "memory");
+  } else {
+    asm volatile("movb %%fs:(%w1), %0" : "=q"(value) : "b"(offset) : "memory");
+  }
   return value;
 }
 
-uint16_t FarRead16(uint16_t segment, uint16_t offset) {
+[[gnu::always_inline]] uint16_t FarRead16(uint16_t segment, uint16_t offset) {
   SetFs(segment);
   uint16_t value;
-  asm volatile("movw %%fs:(%w1), %0" : "=r"(value) : "b"(offset) : "memory");
+  if (__builtin_constant_p(offset)) {
+    asm volatile("movw %%fs:%c1, %0" : "=r"(value) : "i"(offset) : "memory");
+  } else {
+    asm volatile("movw %%fs:(%w1), %0" : "=r"(value) : "b"(offset) : "memory");
+  }
   return value;
 }
 
-void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
+[[gnu::always_inline]] void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
   SetFs(segment);
-  asm volatile("movb %0, %%fs:(%w1)" : : "q"(value), "b"(offset) : "memory");
+  if (__builtin_constant_p(offset)) {
+    asm volatile("movb %0, %%fs:%c1" : : "q"(value), "i"(offset) : "memory");
+  } else {
+    asm volatile("movb %0, %%fs:(%w1)" : : "q"(value), "b"(offset) : "memory");
+  }
 }
 
-void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
+[[gnu::always_inline]] void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
   SetFs(segment);
-  asm volatile("movw %0, %%fs:(%w1)" : : "r"(value), "b"(offset) : "memory");
+  if (__builtin_constant_p(offset)) {
+    asm volatile("movw %0, %%fs:%c1" : : "r"(value), "i"(offset) : "memory");
+  } else {
+    asm volatile("movw %0, %%fs:(%w1)" : : "r"(value), "b"(offset) : "memory");
+  }
 }
+#pragma GCC diagnostic pop
 
 uint32_t LinearAddress(const void* data) {
   uint16_t ds;
