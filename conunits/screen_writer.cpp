@@ -59,7 +59,7 @@ void PutChar(uint8_t c) {
   } else {
     platform::FarWrite16(screen.segment, screen.at, screen.attribute | c);
     screen.at = static_cast<uint16_t>(screen.at + 2);
-    if (screen.at - screen.line < screen.row_bytes) return;
+    if (static_cast<uint16_t>(screen.at - screen.line) < screen.row_bytes) return;
     screen.at = screen.line;
     LineFeed();
   }
