@@ -31,14 +31,12 @@ constinit Screen screen{};
   return platform::FarRead8(kBiosDataSegment, offset);
 }
 
-// The whole screen moves up one row; the new bottom row is blank.
+// The whole screen moves up one row; the new bottom row is blank. A data
+// area that claims no rows (84h = FFh) leaves no screen to move.
 void ScrollUp() {
-  for (uint16_t at = 0; at < screen.end; at += 2) {
-    uint16_t below = static_cast<uint16_t>(at + screen.row_bytes);
-    platform::FarWrite16(screen.segment, at,
-                         below < screen.end ? platform::FarRead16(screen.segment, below)
-                                            : static_cast<uint16_t>(screen.attribute | ' '));
-  }
+  if (screen.end == 0) return;
+  platform::FarScrollUp(screen.segment, screen.row_bytes, screen.end,
+                        static_cast<uint16_t>(screen.attribute | ' '));
 }
 
 // Down one row in the same column, scrolling on the bottom row.

@@ -80,6 +80,21 @@ constexpr uint16_t kSegmentParagraphs = 0x1000;
 }
 #pragma GCC diagnostic pop
 
+void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fill) {
+  // REP MOVSW from `distance` to 0 for (end - distance) / 2 words, then REP
+  // STOSW of (SI - DI) / 2 words from where DI stopped; both into ES:DI, with
+  // ES on `segment` (MOVSW reads through an ES override) and set back from
+  // DS afterwards, which it equals whenever compiled code runs
+  uint16_t di;
+  asm volatile(
+      "movw %[segment], %%es; subw %%si, %%cx; shrw %%cx; xorw %%di, %%di; "
+      "rep movsw %%es:(%%si), %%es:(%%di); movw %%si, %%cx; subw %%di, %%cx; shrw %%cx; "
+      "rep stosw; pushw %%ds; popw %%es"
+      : "+S"(distance), "+c"(end), "=&D"(di)
+      : [segment] "rm"(segment), "a"(fill)
+      : "memory", "cc");
+}
+
 uint32_t LinearAddress(const void* data) {
   uint16_t ds;
   asm("movw %%ds, %0" : "=r"(ds));
