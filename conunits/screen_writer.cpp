@@ -67,11 +67,12 @@ void PutChar(uint8_t c) {
 
 void StartScreenWriter() {
   uint8_t mode = BdaByte(kBdaVideoMode) & kModeMask;
-  if (mode > kLastColourTextMode && mode != kMonochromeMode) {
+  screen.segment = kColourTextSegment;
+  if (mode == kMonochromeMode) {
+    screen.segment = kMonochromeTextSegment;
+  } else if (mode > kLastColourTextMode) {
     platform::SetVideoMode(kColourText80x25);
-    mode = kColourText80x25;
   }
-  screen.segment = TextSegment(mode);
   uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
   // 0, or 8000h and more, would give rows of no bytes or of a wrapped width.
   if (static_cast<int16_t>(columns) <= 0) columns = kDefaultColumns;
@@ -79,8 +80,10 @@ void StartScreenWriter() {
   uint8_t rows = static_cast<uint8_t>(BdaByte(kBdaLastRow) + 1);
   if (rows == 1) rows = kDefaultRows;
   screen.end = static_cast<uint16_t>(rows * screen.row_bytes);
-  screen.line = static_cast<uint16_t>(BdaByte(kBdaCursorRow) * screen.row_bytes);
-  screen.at = static_cast<uint16_t>(screen.line + BdaByte(kBdaCursorColumn) * 2);
+  // One read for both: the column at 50h, the row at 51h.
+  uint16_t cursor = platform::FarRead16(kBiosDataSegment, kBdaCursorColumn);
+  screen.line = static_cast<uint16_t>((cursor >> 8) * screen.row_bytes);
+  screen.at = static_cast<uint16_t>(screen.line + (cursor & 0xFF) * 2);
   screen.attribute = platform::FarRead16(screen.segment, screen.at) & kCellAttributeNoBlink;
 }
 

@@ -20,8 +20,12 @@ constexpr uint8_t kGetDriveParameters = 0x08;
 }  // namespace
 
 void SetVideoMode(uint8_t mode) {
-  // INT 10h AH=00h: set video mode AL; PUSHAL/POPAL keep every register
-  asm volatile("pushal; int $0x10; popal; cld" : : "a"(kSetVideoMode << 8 | mode) : "memory", "cc");
+  // INT 10h AH=00h: set video mode AL; PUSHAL/POPAL keep every register but
+  // EAX (declared clobbered), which the asm loads as a 16-bit value
+  asm volatile("movw %w0, %%ax; pushal; int $0x10; popal; cld"
+               :
+               : "ri"(static_cast<uint16_t>(kSetVideoMode << 8 | mode))
+               : "eax", "memory", "cc");
 }
 
 // The function codes below are loaded inside the asm, after PUSHAL: the
