@@ -6,8 +6,10 @@
 
 // The free part of the memory DOS granted, laid out on the first Allocate
 // (start-up zeroes both), so that programs without a heap carry no set-up.
-uint32_t dos_heap_next;
-uint32_t dos_heap_end;
+// Offsets in the program's segment and a count of bytes: 16-bit values, as
+// 32-bit ones would cost the code a 66h prefix on every use.
+uint16_t dos_heap_next;
+uint16_t dos_heap_room;
 
 extern "C" char __heap_start[];  // com.ld: the top of the stack
 
@@ -107,15 +109,20 @@ namespace {
 // granted, at most to the end of the segment; nothing when the grant ends
 // below the stack top.
 void SetUpHeap() {
-  uint16_t own_segment;
-  asm("movw %%cs, %0" : "=r"(own_segment));
-  uint16_t memory_top = FarRead16(own_segment, PSP_MEMORY_TOP);
+  // The PSP starts the program's own segment, so DS reaches its cell.
+  uint16_t own_segment, memory_top;
+  asm("movw %%ds, %0" : "=r"(own_segment));
+  asm("movw %c1, %0" : "=r"(memory_top) : "i"(PSP_MEMORY_TOP));
   uint16_t paragraphs = memory_top - own_segment;
-  uint32_t end = memory_top < own_segment || paragraphs >= kSegmentParagraphs
-                     ? uint32_t{kSegmentParagraphs} << 4
-                     : uint32_t{paragraphs} << 4;
-  uint32_t start = reinterpret_cast<uintptr_t>(__heap_start);
-  dos_heap_end = end < start ? start : end;
+  auto start = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__heap_start));
+  // To the end of the segment: 10000h - start, which is what 0 - start
+  // gives in 16 bits.
+  auto room = static_cast<uint16_t>(0 - start);
+  if (memory_top >= own_segment && paragraphs < kSegmentParagraphs) {
+    auto end = static_cast<uint16_t>(paragraphs << 4);
+    room = end < start ? 0 : end - start;
+  }
+  dos_heap_room = room;
   dos_heap_next = start;
 }
 
@@ -123,9 +130,13 @@ void SetUpHeap() {
 
 void* Allocate(uint16_t size) {
   if (dos_heap_next == 0) SetUpHeap();
-  if (dos_heap_end - dos_heap_next < size) return nullptr;
-  uint32_t block = dos_heap_next;
+  if (dos_heap_room < size) return nullptr;
+  uint16_t block = dos_heap_next;
   dos_heap_next += size;
+  dos_heap_room -= size;
+  // Never 0 (the heap lies above the image): the callers' null test of a
+  // block handed out can go.
+  if (block == 0) __builtin_unreachable();
   return reinterpret_cast<void*>(block);
 }
 
