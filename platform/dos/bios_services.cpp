@@ -56,9 +56,10 @@ bool KeyAvailable() {
 
 uint16_t ReadKey() {
   // INT 16h AH=00h: read key, scan code in AH, character in AL; PUSHAL/POPAL
-  // keep every register but EAX, whose saved copy takes the key
+  // keep every register but AX, whose saved copy (the low word of EAX's)
+  // takes the key
   uint16_t ax;
-  asm volatile("pushal; movb %[function], %%ah; int $0x16; movl %%eax, 28(%%esp); popal; cld"
+  asm volatile("pushal; movb %[function], %%ah; int $0x16; movw %%ax, 28(%%esp); popal; cld"
                : "=a"(ax)
                : [function] "i"(kReadKey)
                : "cc");
