@@ -78,7 +78,9 @@ void ParseCommandTail() {
       }
       continue;
     }
-    if (TakeChar() != ':') break;
+    // TakeUpper leaves ':' as it is, and one more call of it is smaller
+    // than TakeChar put in here.
+    if (TakeUpper() != ':') break;
     settings.DriveNumber = c - kFirstDriveLetter;
   }
   FailWith(kInvalidOptionText);
