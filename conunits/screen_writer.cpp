@@ -20,7 +20,7 @@ struct Screen {
   uint16_t row_bytes;  // columns times two
   uint16_t end;        // just past the bottom row
   uint16_t line;       // the cursor row's first cell
-  uint16_t at;         // the cursor's cell
+  uint16_t column;     // the cursor's cell, counted in bytes from `line`
   uint16_t attribute;  // already in the cell's high byte
 };
 
@@ -43,7 +43,6 @@ void ScrollUp() {
 void LineFeed() {
   if (static_cast<uint16_t>(screen.line + screen.row_bytes) < screen.end) {
     screen.line = static_cast<uint16_t>(screen.line + screen.row_bytes);
-    screen.at = static_cast<uint16_t>(screen.at + screen.row_bytes);
   } else {
     ScrollUp();
   }
@@ -51,14 +50,15 @@ void LineFeed() {
 
 void PutChar(uint8_t c) {
   if (c == '\r') {
-    screen.at = screen.line;
+    screen.column = 0;
   } else if (c == '\n') {
     LineFeed();
   } else {
-    platform::FarWrite16(screen.segment, screen.at, screen.attribute | c);
-    screen.at = static_cast<uint16_t>(screen.at + 2);
-    if (static_cast<uint16_t>(screen.at - screen.line) < screen.row_bytes) return;
-    screen.at = screen.line;
+    platform::FarWrite16(screen.segment, static_cast<uint16_t>(screen.line + screen.column),
+                         screen.attribute | c);
+    screen.column = static_cast<uint16_t>(screen.column + 2);
+    if (screen.column < screen.row_bytes) return;
+    screen.column = 0;
     LineFeed();
   }
 }
@@ -83,12 +83,14 @@ void StartScreenWriter() {
   // One read for both: the column at 50h, the row at 51h.
   uint16_t cursor = platform::FarRead16(kBiosDataSegment, kBdaCursorColumn);
   screen.line = static_cast<uint16_t>((cursor >> 8) * screen.row_bytes);
-  screen.at = static_cast<uint16_t>(screen.line + (cursor & 0xFF) * 2);
-  screen.attribute = platform::FarRead16(screen.segment, screen.at) & kCellAttributeNoBlink;
+  screen.column = static_cast<uint16_t>((cursor & 0xFF) * 2);
+  screen.attribute =
+      platform::FarRead16(screen.segment, static_cast<uint16_t>(screen.line + screen.column)) &
+      kCellAttributeNoBlink;
 }
 
 void Write(TextRef text) {
   for (uint8_t n = *text++; n != 0; --n) PutChar(*text++);
   platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
-                      static_cast<uint8_t>(static_cast<uint16_t>(screen.at - screen.line) / 2));
+                      static_cast<uint8_t>(screen.column / 2));
 }
