@@ -106,8 +106,9 @@ uint32_t LinearAddress(const void* data) {
 namespace {
 
 // The heap runs from the top of the stack to the end of the memory DOS
-// granted, at most to the end of the segment; nothing when the grant ends
-// below the stack top.
+// granted, at most to the end of the segment. The grant never ends below the
+// stack top here: the start-up has ended the program already where it does
+// not reach the heap's reserved first block (com.ld's __memory_paragraphs).
 void SetUpHeap() {
   // The PSP starts the program's own segment, so DS reaches its cell.
   uint16_t own_segment, memory_top;
@@ -119,8 +120,7 @@ void SetUpHeap() {
   // gives in 16 bits.
   auto room = static_cast<uint16_t>(0 - start);
   if (memory_top >= own_segment && paragraphs < kSegmentParagraphs) {
-    auto end = static_cast<uint16_t>(paragraphs << 4);
-    room = end < start ? 0 : end - start;
+    room = static_cast<uint16_t>((paragraphs << 4) - start);
   }
   dos_heap_room = room;
   dos_heap_next = start;
