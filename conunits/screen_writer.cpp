@@ -20,31 +20,29 @@ struct Screen {
   uint16_t row_bytes;  // columns times two
   uint16_t end;        // just past the bottom row
   uint16_t line;       // the cursor row's first cell
-  uint16_t at;         // the cursor's cell
+  uint16_t column;     // the cursor's cell, counted in bytes from `line`
   uint16_t attribute;  // already in the cell's high byte
 };
 
 constinit Screen screen{};
 
-uint8_t BdaByte(uint16_t offset) {
+// Inline, so that the data-area cell stays a constant in the access.
+[[gnu::always_inline]] inline uint8_t BdaByte(uint16_t offset) {
   return platform::FarRead8(kBiosDataSegment, offset);
 }
 
-// The whole screen moves up one row; the new bottom row is blank.
+// The whole screen moves up one row; the new bottom row is blank. A data
+// area that claims no rows (84h = FFh) leaves no screen to move.
 void ScrollUp() {
-  for (uint16_t at = 0; at < screen.end; at += 2) {
-    uint16_t below = static_cast<uint16_t>(at + screen.row_bytes);
-    platform::FarWrite16(screen.segment, at,
-                         below < screen.end ? platform::FarRead16(screen.segment, below)
-                                            : static_cast<uint16_t>(screen.attribute | ' '));
-  }
+  if (screen.end == 0) return;
+  platform::FarScrollUp(screen.segment, screen.row_bytes, screen.end,
+                        static_cast<uint16_t>(screen.attribute | ' '));
 }
 
 // Down one row in the same column, scrolling on the bottom row.
 void LineFeed() {
   if (static_cast<uint16_t>(screen.line + screen.row_bytes) < screen.end) {
     screen.line = static_cast<uint16_t>(screen.line + screen.row_bytes);
-    screen.at = static_cast<uint16_t>(screen.at + screen.row_bytes);
   } else {
     ScrollUp();
   }
@@ -52,14 +50,15 @@ void LineFeed() {
 
 void PutChar(uint8_t c) {
   if (c == '\r') {
-    screen.at = screen.line;
+    screen.column = 0;
   } else if (c == '\n') {
     LineFeed();
   } else {
-    platform::FarWrite16(screen.segment, screen.at, screen.attribute | c);
-    screen.at = static_cast<uint16_t>(screen.at + 2);
-    if (screen.at - screen.line < screen.row_bytes) return;
-    screen.at = screen.line;
+    platform::FarWrite16(screen.segment, static_cast<uint16_t>(screen.line + screen.column),
+                         screen.attribute | c);
+    screen.column = static_cast<uint16_t>(screen.column + 2);
+    if (screen.column < screen.row_bytes) return;
+    screen.column = 0;
     LineFeed();
   }
 }
@@ -68,11 +67,12 @@ void PutChar(uint8_t c) {
 
 void StartScreenWriter() {
   uint8_t mode = BdaByte(kBdaVideoMode) & kModeMask;
-  if (mode > kLastColourTextMode && mode != kMonochromeMode) {
+  screen.segment = kColourTextSegment;
+  if (mode == kMonochromeMode) {
+    screen.segment = kMonochromeTextSegment;
+  } else if (mode > kLastColourTextMode) {
     platform::SetVideoMode(kColourText80x25);
-    mode = kColourText80x25;
   }
-  screen.segment = TextSegment(mode);
   uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
   // 0, or 8000h and more, would give rows of no bytes or of a wrapped width.
   if (static_cast<int16_t>(columns) <= 0) columns = kDefaultColumns;
@@ -80,13 +80,17 @@ void StartScreenWriter() {
   uint8_t rows = static_cast<uint8_t>(BdaByte(kBdaLastRow) + 1);
   if (rows == 1) rows = kDefaultRows;
   screen.end = static_cast<uint16_t>(rows * screen.row_bytes);
-  screen.line = static_cast<uint16_t>(BdaByte(kBdaCursorRow) * screen.row_bytes);
-  screen.at = static_cast<uint16_t>(screen.line + BdaByte(kBdaCursorColumn) * 2);
-  screen.attribute = platform::FarRead16(screen.segment, screen.at) & kCellAttributeNoBlink;
+  // One read for both: the column at 50h, the row at 51h.
+  uint16_t cursor = platform::FarRead16(kBiosDataSegment, kBdaCursorColumn);
+  screen.line = static_cast<uint16_t>((cursor >> 8) * screen.row_bytes);
+  screen.column = static_cast<uint16_t>((cursor & 0xFF) * 2);
+  screen.attribute =
+      platform::FarRead16(screen.segment, static_cast<uint16_t>(screen.line + screen.column)) &
+      kCellAttributeNoBlink;
 }
 
 void Write(TextRef text) {
   for (uint8_t n = *text++; n != 0; --n) PutChar(*text++);
   platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
-                      static_cast<uint8_t>(static_cast<uint16_t>(screen.at - screen.line) / 2));
+                      static_cast<uint8_t>(screen.column / 2));
 }

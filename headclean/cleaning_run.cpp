@@ -72,7 +72,8 @@ void RunCleaner() {
   if (settings.DriveNumber == kNoDrive) FailWith(kUsageText);
   DetectDrive();
   if (settings.LastTrack == 0) FailWith(kNoTrackCountText);
-  platform::DisplayString(settings.LastTrack == k40TrackLastTrack ? k40TrackText : k80TrackText);
+  TrackCountText[kTrackCountDigit] = settings.LastTrack == k40TrackLastTrack ? '4' : '8';
+  platform::DisplayString(TrackCountText);
   platform::DisplayString(kInsertText);
   WaitForReturn();
   do {

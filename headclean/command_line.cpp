@@ -47,8 +47,10 @@ void CaptureTail() {
   const uint8_t* tail = platform::CommandTail();
   uint8_t length = tail[0];
   if (length > kTailTextMax) length = kTailTextMax;
-  for (uint8_t& byte : TailBuffer) byte = kCarriageReturn;
-  for (uint8_t i = 0; i < length; ++i) TailBuffer[i] = tail[1 + i];
+  // The builtins need no C library headers, which the DOS build lacks; they
+  // come out as REP STOSB and REP MOVSB there.
+  __builtin_memset(TailBuffer, kCarriageReturn, sizeof TailBuffer);
+  __builtin_memcpy(TailBuffer, tail + 1, length);
 }
 
 }  // namespace
@@ -76,7 +78,9 @@ void ParseCommandTail() {
       }
       continue;
     }
-    if (TakeChar() != ':') break;
+    // TakeUpper leaves ':' as it is, and one more call of it is smaller
+    // than TakeChar put in here.
+    if (TakeUpper() != ':') break;
     settings.DriveNumber = c - kFirstDriveLetter;
   }
   FailWith(kInvalidOptionText);

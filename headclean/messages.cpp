@@ -20,8 +20,7 @@ const char kDetectedText[] = "Drive type automatically detected\r\n$";
 const char kFixedDiskText[] = "Specified drive is a fixed disk or a RAM disk\r\n\a$";
 const char kNoTrackCountText[] =
     "Unable to detect drive type, you must specifify the number of tracks\r\n\a$";
-const char k40TrackText[] = "\r\nCleaning 40 track drive. . .\r\n$";
-const char k80TrackText[] = "\r\nCleaning 80 track drive. . .\r\n$";
+char TrackCountText[] = "\r\nCleaning ?0 track drive. . .\r\n$";
 const char kInsertText[] =
     "\r\nPut cleaning solution on cleaning diskette and put it in disk drive\r\n$";
 const char kPromptText[] = "\r\n\nPress <RETURN> to continue \a$";

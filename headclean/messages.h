@@ -9,8 +9,11 @@ extern const char kInvalidOptionText[];
 extern const char kDetectedText[];
 extern const char kFixedDiskText[];
 extern const char kNoTrackCountText[];
-extern const char k40TrackText[];
-extern const char k80TrackText[];
+// The drive announcement, "Cleaning 40 track drive" or "... 80 ...": one
+// text for both, whose tens digit at kTrackCountDigit the run sets before
+// it writes it (one digit is smaller than a second text).
+extern char TrackCountText[];
+constexpr unsigned kTrackCountDigit = 11;
 extern const char kInsertText[];
 extern const char kPromptText[];
 extern const char kRemoveText[];

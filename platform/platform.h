@@ -20,6 +20,12 @@ namespace platform {
 void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value);
 void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value);
 
+// Within `segment`: moves the words from offset `distance` up to `end` down
+// by `distance` bytes, the lowest first, then stores `fill` in every word of
+// the `distance` bytes below `end`. That is a text screen of `end` bytes
+// scrolled up by a row of `distance` bytes. Both are even, distance <= end.
+void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fill);
+
 // Linear (physical) address of a byte of the program's own data: DS * 16 +
 // offset. Only the disk buffer placement needs it.
 [[nodiscard]] uint32_t LinearAddress(const void* data);

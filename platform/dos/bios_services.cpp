@@ -20,33 +20,50 @@ constexpr uint8_t kGetDriveParameters = 0x08;
 }  // namespace
 
 void SetVideoMode(uint8_t mode) {
-  // INT 10h AH=00h: set video mode AL; PUSHAL/POPAL keep every register
-  asm volatile("pushal; int $0x10; popal; cld" : : "a"(kSetVideoMode << 8 | mode) : "memory", "cc");
+  // INT 10h AH=00h: set video mode AL; PUSHAL/POPAL keep every register but
+  // EAX (declared clobbered), which the asm loads as a 16-bit value
+  asm volatile("movw %w0, %%ax; pushal; int $0x10; popal; cld"
+               :
+               : "ri"(static_cast<uint16_t>(kSetVideoMode << 8 | mode))
+               : "eax", "memory", "cc");
 }
 
+// The function codes below are loaded inside the asm, after PUSHAL: the
+// compiler would load them as 32-bit values, a 66h prefix and two bytes
+// longer each.
+
 void SetCursor(uint8_t row, uint8_t column) {
-  // INT 10h AH=02h: set cursor position DH,DL of page BH=0; PUSHAL/POPAL
-  // keep every register
-  asm volatile("pushal; int $0x10; popal; cld"
-               :
-               : "a"(kSetCursor << 8), "d"(row << 8 | column), "b"(0)
-               : "memory", "cc");
+  // INT 10h AH=02h: set cursor position DH,DL of page BH=0 (the row comes
+  // in AL, the column in DL); PUSHAL/POPAL keep every register
+  asm volatile(
+      "pushal; movb %%al, %%dh; movb %[function], %%ah; movb $0, %%bh; int $0x10; "
+      "popal; cld"
+      :
+      : "a"(row), "d"(column), [function] "i"(kSetCursor)
+      : "memory", "cc");
 }
 
 bool KeyAvailable() {
   // INT 16h AH=01h: keyboard status, ZF clear when a key waits; PUSHAL/POPAL
   // keep every register and leave the flags as the BIOS returned them
   bool available;
-  asm volatile("pushal; int $0x16; popal; cld" : "=@ccnz"(available) : "a"(kKeyStatus << 8) : "cc");
+  asm volatile("pushal; movb %[function], %%ah; int $0x16; popal; cld"
+               : "=@ccnz"(available)
+               : [function] "i"(kKeyStatus)
+               : "cc");
   return available;
 }
 
 uint16_t ReadKey() {
   // INT 16h AH=00h: read key, scan code in AH, character in AL; PUSHAL/POPAL
-  // keep every register but EAX, whose saved copy takes the key
-  uint32_t ax = kReadKey << 8;
-  asm volatile("pushal; int $0x16; movl %%eax, 28(%%esp); popal; cld" : "+a"(ax) : : "cc");
-  return static_cast<uint16_t>(ax);
+  // keep every register but AX, whose saved copy (the low word of EAX's)
+  // takes the key
+  uint16_t ax;
+  asm volatile("pushal; movb %[function], %%ah; int $0x16; movw %%ax, 28(%%esp); popal; cld"
+               : "=a"(ax)
+               : [function] "i"(kReadKey)
+               : "cc");
+  return ax;
 }
 
 DiskStatus GetDriveParameters(uint8_t drive) {

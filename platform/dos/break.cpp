@@ -25,49 +25,50 @@ FarPointer saved_ctrl_break;
 FarPointer saved_ctrl_c;
 bool installed;
 
-// AX is loaded in the asm: the compiler would load it as a 32-bit value,
-// a 66h prefix and two bytes longer in 16-bit code.
-
-FarPointer GetVector(uint8_t vector) {
-  // INT 21h AH=35h: get interrupt vector AL into ES:BX
-  uint16_t bx, es;
-  asm volatile("movw %w2, %%ax; pushw %%es; int $0x21; movw %%es, %w1; popw %%es"
-               : "=b"(bx), "=r"(es)
-               : "ri"(static_cast<uint16_t>(kGetVector << 8 | vector))
-               : "eax", "cc");
-  return {bx, es};
-}
-
-void SetVector(uint8_t vector, FarPointer handler) {
-  // INT 21h AH=25h: set interrupt vector AL to DS:DX
-  asm volatile("movw %w0, %%ax; pushw %%ds; movw %w2, %%ds; int $0x21; popw %%ds"
-               :
-               : "ri"(static_cast<uint16_t>(kSetVector << 8 | vector)), "d"(handler.offset),
-                 "r"(handler.segment)
-               : "eax", "memory", "cc");
-}
-
-FarPointer OwnHandler() {
-  uint16_t cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosBreakHandler)), cs};
-}
-
 }  // namespace
 
+// Both vectors in one asm each way, the codes loaded inside it (the compiler
+// would load them as 32-bit values). Between the two calls of a pair only AL
+// changes: DOS keeps every register it does not return.
+
 void InstallBreakHandlers() {
-  saved_ctrl_break = GetVector(kCtrlBreakVector);
-  saved_ctrl_c = GetVector(kCtrlCVector);
+  // INT 21h AH=35h: get interrupt vector AL into ES:BX; ES is set back from
+  // DS, which it equals whenever compiled code runs
+  asm volatile(
+      "movw %[get_break], %%ax; int $0x21; movw %%bx, %[break_offset]; "
+      "movw %%es, %[break_segment]; movb %[ctrl_c], %%al; int $0x21; "
+      "movw %%bx, %[c_offset]; movw %%es, %[c_segment]; pushw %%ds; popw %%es"
+      : [break_offset] "=m"(saved_ctrl_break.offset),
+        [break_segment] "=m"(saved_ctrl_break.segment), [c_offset] "=m"(saved_ctrl_c.offset),
+        [c_segment] "=m"(saved_ctrl_c.segment)
+      : [get_break] "i"(kGetVector << 8 | kCtrlBreakVector), [ctrl_c] "i"(kCtrlCVector)
+      : "eax", "ebx", "cc");
   installed = true;
-  SetVector(kCtrlBreakVector, OwnHandler());
-  SetVector(kCtrlCVector, OwnHandler());
+  // INT 21h AH=25h: set interrupt vector AL to DS:DX (DS = CS in a .COM
+  // program, so DS:DX is the handler)
+  asm volatile(
+      "movw %[handler], %%dx; movw %[set_break], %%ax; int $0x21; movb %[ctrl_c], %%al; "
+      "int $0x21"
+      :
+      : [handler] "i"(&DosBreakHandler), [set_break] "i"(kSetVector << 8 | kCtrlBreakVector),
+        [ctrl_c] "i"(kCtrlCVector)
+      : "eax", "edx", "memory", "cc");
 }
 
 void RestoreBreakHandlers() {
   if (!installed) return;
-  SetVector(kCtrlBreakVector, saved_ctrl_break);
-  SetVector(kCtrlCVector, saved_ctrl_c);
-  installed = false;
+  // INT 21h AH=25h: set interrupt vector AL to DS:DX, which LDS loads from a
+  // saved far pointer. The second pointer is read through CS (= DS in a .COM
+  // program) as DS is the first one's segment by then; DS comes back from
+  // the stack. A second call gives the same vectors back again, so the flag
+  // stays as it is.
+  asm volatile(
+      "pushw %%ds; ldsw %[saved_break], %%dx; movw %[set_break], %%ax; int $0x21; "
+      "ldsw %%cs:%[saved_c], %%dx; movb %[ctrl_c], %%al; int $0x21; popw %%ds"
+      :
+      : [saved_break] "m"(saved_ctrl_break), [saved_c] "m"(saved_ctrl_c),
+        [set_break] "i"(kSetVector << 8 | kCtrlBreakVector), [ctrl_c] "i"(kCtrlCVector)
+      : "eax", "edx", "memory", "cc");
 }
 
 bool BreakPressed() {

@@ -12,7 +12,6 @@ constexpr uint8_t kReadCharNoEcho = 0x08;
 constexpr uint16_t kGetDeviceInfo = 0x4400;
 constexpr uint16_t kGetInputStatus = 0x4406;
 constexpr uint8_t kTerminate = 0x4C;
-constexpr uint16_t kStdin = 0;
 
 }  // namespace
 
@@ -50,21 +49,23 @@ uint8_t ReadCharNoEcho() {
 }
 
 uint16_t StdinDeviceInfo() {
-  // INT 21h AX=4400h: IOCTL get device information, in DX
+  // INT 21h AX=4400h: IOCTL get device information of handle BX = 0,
+  // standard input, in DX
   uint16_t dx;
-  asm volatile("movw %1, %%ax; movw %2, %%bx; int $0x21"
+  asm volatile("movw %1, %%ax; xorw %%bx, %%bx; int $0x21"
                : "=d"(dx)
-               : "i"(kGetDeviceInfo), "i"(kStdin)
+               : "i"(kGetDeviceInfo)
                : "eax", "ebx", "cc");
   return dx;
 }
 
 uint8_t StdinInputStatus() {
-  // INT 21h AX=4406h: IOCTL get input status, in AL
+  // INT 21h AX=4406h: IOCTL get input status of handle BX = 0, standard
+  // input, in AL
   uint8_t status;
-  asm volatile("movw %1, %%ax; movw %2, %%bx; int $0x21"
+  asm volatile("movw %1, %%ax; xorw %%bx, %%bx; int $0x21"
                : "=a"(status)
-               : "i"(kGetInputStatus), "i"(kStdin)
+               : "i"(kGetInputStatus)
                : "ebx", "cc");
   return status;
 }

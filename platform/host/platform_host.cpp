@@ -62,6 +62,20 @@ void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
   Write(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
 
+// Cell by cell through FarWrite16, so that a scroll counts its writes as the
+// program's own.
+void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fill) {
+  if (distance > end || distance % 2 != 0 || end % 2 != 0) {
+    TheMachine().faults.push_back("FarScrollUp outside its contract");
+    return;
+  }
+  uint16_t at = 0;
+  for (; at < end - distance; at += 2) {
+    FarWrite16(segment, at, FarRead16(segment, static_cast<uint16_t>(at + distance)));
+  }
+  for (; at < end; at += 2) FarWrite16(segment, at, fill);
+}
+
 uint32_t LinearAddress(const void* data) {
   return uint32_t{TheMachine().data_segment} * 16 +
          static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));

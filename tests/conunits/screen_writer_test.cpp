@@ -134,6 +134,20 @@ const ScrollCase kScrollCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ScrollTest, testing::ValuesIn(kScrollCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// FFh in the rows cell counts as no rows at all: a line feed then has no
+// screen to scroll, and only the written cell changes.
+TEST_F(ScreenWriterTest, NoRowsLeavesNothingToScroll) {
+  machine().bda[0x84] = 0xFF;
+  machine().bda[0x51] = 3;
+  StartScreenWriter();
+  std::vector<uint8_t> expected = machine().video;
+  size_t cell = (0xB800 - platform::kVideoBase) * 16u + 3 * 160;
+  expected[cell] = 'Z';
+  expected[cell + 1] = kTextAttribute;
+  Write(Lit<"Z\r\n">);
+  EXPECT_EQ(machine().video, expected);
+}
+
 struct ModeCase {
   const char* name;
   uint8_t mode;      // BDA 49h at start-up

@@ -23,8 +23,6 @@ const MessageCase kMessages[] = {
     {"Detected", headclean::kDetectedText, "headswp/detected.txt"},
     {"FixedDisk", headclean::kFixedDiskText, "headswp/fixed_disk.txt"},
     {"NoTrackCount", headclean::kNoTrackCountText, "headswp/no_track_count.txt"},
-    {"FortyTrack", headclean::k40TrackText, "headswp/tracks_40.txt"},
-    {"EightyTrack", headclean::k80TrackText, "headswp/tracks_80.txt"},
     {"Insert", headclean::kInsertText, "headswp/insert.txt"},
     {"Prompt", headclean::kPromptText, "headswp/prompt.txt"},
     {"Remove", headclean::kRemoveText, "headswp/remove.txt"},
@@ -41,6 +39,30 @@ TEST_P(MessageTest, IsItsTranscriptWithOneDollarSignAtItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MessageTest, testing::ValuesIn(kMessages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TrackCountCase {
+  const char* name;
+  char digit;
+  const char* transcript;
+};
+
+const TrackCountCase kTrackCounts[] = {
+    {"FortyTrack", '4', "headswp/tracks_40.txt"},
+    {"EightyTrack", '8', "headswp/tracks_80.txt"},
+};
+
+class TrackCountTest : public testing::TestWithParam<TrackCountCase> {};
+
+// The one announcement text, with its digit set as the run sets it.
+TEST_P(TrackCountTest, IsItsTranscriptOnceItsDigitIsSet) {
+  headclean::TrackCountText[headclean::kTrackCountDigit] = GetParam().digit;
+  std::string text = headclean::TrackCountText;
+  EXPECT_EQ(text.find('$'), text.size() - 1);
+  EXPECT_EQ(text.substr(0, text.size() - 1), ReadTranscript(GetParam().transcript));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, TrackCountTest, testing::ValuesIn(kTrackCounts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

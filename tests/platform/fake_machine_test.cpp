@@ -67,6 +67,34 @@ TEST_F(FakeMachineTest, ScreenTextReadsMonochromeMemoryInMode7) {
   EXPECT_EQ(machine().ScreenText(), "\n A\n");
 }
 
+// Three rows of four cells, a cell beyond them that must stay as it is.
+TEST_F(FakeMachineTest, FarScrollUpMovesTheRowsUpAndFillsTheLast) {
+  for (uint16_t cell = 0; cell < 13; ++cell) platform::FarWrite16(0xB800, 2 * cell, 0x0100 + cell);
+  long cells_before = machine().cells_written;
+  platform::FarScrollUp(0xB800, 8, 24, 0x1E20);
+  std::vector<uint16_t> cells;
+  for (uint16_t cell = 0; cell < 13; ++cell) cells.push_back(platform::FarRead16(0xB800, 2 * cell));
+  EXPECT_EQ(cells, (std::vector<uint16_t>{0x0104, 0x0105, 0x0106, 0x0107, 0x0108, 0x0109, 0x010A,
+                                          0x010B, 0x1E20, 0x1E20, 0x1E20, 0x1E20, 0x010C}));
+  EXPECT_EQ(machine().cells_written - cells_before, 12);  // each cell of the screen once
+}
+
+TEST_F(FakeMachineTest, FarScrollUpOfOneRowOnlyFillsIt) {
+  platform::FarWrite16(0xB000, 0, 0x0741);
+  platform::FarWrite16(0xB000, 2, 0x0742);
+  platform::FarScrollUp(0xB000, 4, 4, 0x0720);
+  EXPECT_EQ(platform::FarRead16(0xB000, 0), 0x0720);
+  EXPECT_EQ(platform::FarRead16(0xB000, 2), 0x0720);
+}
+
+TEST_F(FakeMachineTest, FarScrollUpBeyondItsScreenIsAFault) {
+  platform::FarWrite16(0xB800, 0, 0x0741);
+  platform::FarScrollUp(0xB800, 160, 0, 0x0720);
+  EXPECT_EQ(platform::FarRead16(0xB800, 0), 0x0741);
+  ASSERT_EQ(machine().faults, std::vector<std::string>{"FarScrollUp outside its contract"});
+  machine().faults.clear();
+}
+
 struct ModeCase {
   const char* name;
   uint8_t mode;
