@@ -10,6 +10,7 @@ import sys
 from dataclasses import dataclass
 
 from dospc import EMULATORS, Machine, Run, Session
+from dospc.disks import CMOS_DRIVE_TYPES
 from dospc.expected import ExpectedScreen, Lines, Transcript
 from dospc.helpers import HelperFiles
 from dospc.records import BdaDump, ParseRun, RunLines
@@ -112,12 +113,15 @@ SESSIONS = {
         "hercules": (Machine(video="hercules"), MONOCHROME_CASES),
     },
     # Mode 7 is a VGA mode too: QEMU shows the monochrome case on its VGA,
-    # after main's cases, so from the two ports BDASET sets.
+    # after main's cases, so from the two ports BDASET sets. On a PC without a
+    # floppy drive too: each session first checks that drive A: is the one
+    # its Machine asks for.
     "qemu": {
         "main": (Machine(), MAIN_CASES + [
             dataclasses.replace(case, bda_before=TWO_PORTS, bda_after=THREE_PORTS)
             for case in MONOCHROME_CASES]),
         "faults": (Machine(), FAULT_CASES),
+        "nodrive": (Machine(floppy_drive=0), MAIN_CASES[:2]),
     },
 }
 
@@ -241,13 +245,26 @@ def CheckCase(index, case, result, com_size, session_vectors):
     return errors
 
 
+def CheckPc(emulator, machine, printed):
+    """Whether drive A: is the one `machine` asks for: BIOSDISK P's answer
+    against the type the emulator's record gives (no diskette in it)."""
+    want = EMULATORS[emulator].DriveType(machine, None)
+    m = re.fullmatch(rb"CF (\d) AH [0-9A-F]{2} BL ([0-9A-F]{2}) .*\r\n", printed or b"")
+    got = m and (None if m.group(1) == b"1" else CMOS_DRIVE_TYPES.get(int(m.group(2), 16), 0))
+    if not m or got != want:
+        return [f"drive A: should be {f'a {want} KB drive' if want else 'one with no type'}; "
+                f"INT 13h fn 08h said {printed!r}"]
+    return []
+
+
 def RunSession(name, emulator, uartset, helpers):
     machine, cases = SESSIONS[emulator][name]
     cases = [OnPc(case, emulator) for case in cases]
     files = {"UARTSET.COM": uartset,
              **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
-                            "ENDCLOSE")}
-    session = Session(Machine(emulator, machine.video, machine.cpu, machine.uarts), files)
+                            "ENDCLOSE", "BIOSDISK")}
+    session = Session(dataclasses.replace(machine, emulator=emulator), files,
+                      ["BIOSDISK P 00 > DRIVE.TXT"])
     for index, case in enumerate(cases):
         session.Add(*BatchLines(index, case))
     result = Run(session)
@@ -256,8 +273,9 @@ def RunSession(name, emulator, uartset, helpers):
                 for case in cases]
     session_vectors = BdaDump.Parse(result.files["P0.TXT"]).vectors
     com_size = os.path.getsize(uartset)
-    return [(case.name, CheckCase(index, case, result, com_size, session_vectors))
-            for index, case in enumerate(cases)]
+    return [("DriveAsAsked", CheckPc(emulator, machine, result.files.get("DRIVE.TXT")))] + [
+        (case.name, CheckCase(index, case, result, com_size, session_vectors))
+        for index, case in enumerate(cases)]
 
 
 def main():
