@@ -1,6 +1,7 @@
-"""The README's tools/dosrun options: what it says of each option whose
-values come from the emulators' records is what --help says (so a processor
-or card added to a record shows where the README lags)."""
+"""The README's tools/dosrun options and exit statuses: what it says of each
+option whose values come from the emulators' records is what --help says
+(so a processor or card added to a record shows where the README lags), and
+it names dosrun's own exit statuses."""
 
 import os
 import re
@@ -43,6 +44,10 @@ def main():
         errors = [] if said is not None and Words(help_text) in said else [
             f"the README says {said!r}\n--help says {help_text!r}"]
         results.append((f"Option.{option}", errors))
+    for name in ("FAILED", "DID_NOT_RUN", "NOT_INSTALLED"):
+        code = getattr(dosrun, name)
+        results.append((f"ExitStatus.{name}", [] if f"\n- {code}: " in readme else [
+            f"the README does not list exit status {code}"]))
     return ReportCases(results)
 
 

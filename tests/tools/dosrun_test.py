@@ -1,5 +1,6 @@
-"""tools/dosrun: its own command line, and what it prints for whole runs on
-DOSBox (or with --emulator qemu, on QEMU), byte for byte."""
+"""tools/dosrun: its own command line, what it prints for whole runs on
+DOSBox (or with --emulator qemu, on QEMU), byte for byte, and its exit
+status: the program's exit code, or one of its own."""
 
 import argparse
 import contextlib
@@ -7,6 +8,7 @@ import io
 import os
 import re
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -16,10 +18,12 @@ import zlib
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
-from dospc import EMULATORS, dosrun
+from dospc import EMULATORS, Result, dosrun, qemu
 from dospc.expected import Transcript
 from dospc.report import ReportCases
 from dospc.screens import Screen
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 @dataclass
@@ -169,16 +173,81 @@ def CheckWebServer():
 
 
 def CheckUsageExit():
-    """A usage error ends dosrun with 2 and the usage on standard error,
-    before anything is built."""
-    err = io.StringIO()
-    with contextlib.redirect_stderr(err):
-        code = dosrun.main(["--bogus", "UARTSET"])
-    text = err.getvalue()
-    if code != 2 or not (text.startswith("dosrun: ") and "--bogus" in text.split("\n")[0]
-                         and "\nusage: tools/dosrun [-h]" in text):
-        return [f"exit {code}, standard error {text!r}"]
+    """A usage error ends tools/dosrun with its own failure status and the
+    usage on standard error, before anything is built."""
+    done = subprocess.run([os.path.join(ROOT, "tools", "dosrun"), "--bogus", "UARTSET"],
+                          capture_output=True, text=True, timeout=60, check=False)
+    text = done.stderr
+    if done.returncode != dosrun.FAILED or done.stdout or not (
+            text.startswith("dosrun: ") and "--bogus" in text.split("\n")[0]
+            and "\nusage: tools/dosrun [-h]" in text):
+        return [f"exit {done.returncode}, standard output {done.stdout!r}, "
+                f"standard error {text!r}"]
     return []
+
+
+@dataclass
+class ExitCase:
+    name: str
+    argv: list
+    status: int
+    stderr: str = ""      # words the one line on standard error holds; "": no line
+    patch: tuple = ()     # (module, name, value) set for the run
+
+
+def Hung(session):
+    return Result({}, timed_out=True)
+
+
+def NoBuild(target):
+    raise dosrun.BuildFailed("the build failed (log: build/dosrun-build.log)")
+
+
+# The program's exit code passes through; dosrun's own failures have codes
+# no program here ends with.
+EXIT_CASES = [
+    ExitCase("Com3Added", ["UARTSET", "COM3", "3E8"], 0),
+    ExitCase("InvalidPort", ["UARTSET", "COM5", "3E8"], 2),
+    ExitCase("Com2Missing", ["--com", "3F8", "UARTSET", "COM3", "3E8"], 3),
+    ExitCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"], 1),
+    ExitCase("BadOption", ["--floppy", "300", "UARTSET"], dosrun.FAILED, "300"),
+    ExitCase("RefusedMachine", ["--emulator", "qemu", "--cpu", "286", "UARTSET"],
+             dosrun.FAILED, "not possible on this emulator"),
+    ExitCase("BuildFailed", ["UARTSET"], dosrun.FAILED, "the build failed",
+             ("prepare", None, NoBuild)),
+    ExitCase("SessionHung", ["UARTSET", "COM3", "3E8"], dosrun.DID_NOT_RUN,
+             "the session hung", (dosrun, "RunSession", Hung)),
+    ExitCase("EmulatorMissing", ["--emulator", "qemu", "UARTSET"], dosrun.NOT_INSTALLED,
+             "qemu-system-i386-absent is not installed", (qemu, "QEMU", "qemu-system-i386-absent")),
+]
+
+
+def CheckExit(case, dos, helpers):
+    """dosrun's exit status, and what it says on standard error."""
+    prepare = lambda target: (dos, helpers)  # noqa: E731 (built by CTest already)
+    module, name, value = case.patch or (None, None, None)
+    if module == "prepare":
+        prepare = value
+    elif module:
+        saved = getattr(module, name)
+        setattr(module, name, value)
+    out, err = io.StringIO(), io.StringIO()
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            status = dosrun.main(case.argv, prepare)
+    finally:
+        if module and module != "prepare":
+            setattr(module, name, saved)
+    first = err.getvalue().split("\n")[0]
+    errors = []
+    if status != case.status:
+        errors.append(f"exit status {status}, expected {case.status}")
+    if case.stderr and case.stderr not in first or not case.stderr and err.getvalue():
+        errors.append(f"standard error {err.getvalue()!r}, expected a line with {case.stderr!r}")
+    if case.status < dosrun.FAILED and not out.getvalue().endswith(
+            f"Exit code: {case.status}\n"):
+        errors.append(f"printed {out.getvalue()[-200:]!r}")
+    return errors
 
 
 @dataclass
@@ -450,7 +519,10 @@ def main():
         results += [(f"CommandLine.{c.name}", CheckParse(c, EMULATOR_FIELDS))
                     for c in EMULATOR_CASES]
         results += [(f"Record.{c.name}", CheckParse(c, EMULATOR_FIELDS)) for c in RecordCases()]
-        results.append(("CommandLine.UsageErrorExitsWithTwo", CheckUsageExit()))
+        results.append(("ExitStatus.UsageErrorIsOwnFailure", CheckUsageExit()))
+        # One at a time: each swaps standard output and, for some, a module's name.
+        results += [(f"ExitStatus.{c.name}", CheckExit(c, args.dos, args.helpers))
+                    for c in EXIT_CASES]
         results += [(f"CommandLine.{c.name}", CheckWebParse(c)) for c in WEB_PARSE_CASES]
         results.append(("Web.ServesTheFolderOnLoopback", CheckWebServer()))
         results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]

@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.session import Emulator, Result
+from dospc.session import Emulator, NotInstalled, Result
 
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
@@ -44,8 +44,8 @@ umb=false
 def Run(session):
     EMULATOR.Check(session)
     if shutil.which("dosbox") is None:
-        raise SystemExit("dosbox is not installed: run tools/install-deps "
-                         "(Debian package dosbox)")
+        raise NotInstalled("dosbox is not installed: run tools/install-deps "
+                           "(Debian package dosbox)")
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosbox-") as scratch:
         drive_c = os.path.join(scratch, "c")
         home = os.path.join(scratch, "home")

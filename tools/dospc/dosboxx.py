@@ -11,7 +11,7 @@ import tempfile
 
 from dospc import files as dosfiles
 from dospc.dosbox import DISKETTE_DRIVES, Config
-from dospc.session import Emulator, Result
+from dospc.session import Emulator, NotInstalled, Result
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RUNNER = os.path.join(ROOT, "tools", "node", "dosboxx_session.js")
@@ -56,7 +56,8 @@ def _Check(session):
         raise ValueError(f"a DOSBox-X session needs the helper {ENDCLOSE}.COM among its files "
                          "(dospc.helpers.HelperFiles)")
     if shutil.which("node") is None or not os.path.isdir(os.path.join(MODULES, "emulators")):
-        raise SystemExit("node or the npm package emulators is missing: run tools/install-deps")
+        raise NotInstalled("node or the npm package emulators is missing: "
+                           "run tools/install-deps")
 
 
 def _Attempt(session, scratch):

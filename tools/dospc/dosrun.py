@@ -29,7 +29,7 @@ from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, MakeFloppy
 from dospc.helpers import SESSION_HELPERS, HelperFiles
 from dospc.records import BDA_MEMORY, BdaDump, ParseRun, RunLines
 from dospc.screens import SCREEN_MEMORY, Screen
-from dospc.session import UART_ADDRESSES, Machine, Session
+from dospc.session import UART_ADDRESSES, Machine, NotInstalled, NotPossible, Session
 
 RunSession = emulators.Run
 DEFAULT_VIDEO = Machine().video
@@ -37,6 +37,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__
 PROGRAMS = ("UARTSET", "HEADSWP")
 HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE",
            "MEMSAVE", "SETMODE")
+# Exit statuses of dosrun's own, none of them a code the programs end with
+# (as env and timeout keep 125-127 for theirs); otherwise it ends with the
+# program's exit code.
+FAILED = 125         # a bad option, a PC the emulator cannot be, the build failed
+DID_NOT_RUN = 126    # the emulated PC did not run the program to its end
+NOT_INSTALLED = 127  # an emulator, or a tool or file a run needs, is missing
 # Below the 80386 the helpers above cannot run (they say so and end). The
 # 8086 one, MEMSAVE, takes the data area and the screen as raw bytes; the
 # exit code comes from IF ERRORLEVEL; the COM table is the one the BIOS made
@@ -47,6 +53,14 @@ TRANSCRIPT_ROWS = 200  # room below the 25 screen rows for text that scrolled
 
 class UsageError(Exception):
     pass
+
+
+class BuildFailed(Exception):
+    pass
+
+
+class SessionFailed(RuntimeError):
+    """The emulated PC did not run the program to its end."""
 
 
 def ParseKeys(text):
@@ -174,8 +188,13 @@ def PcText(emulator):
 def Epilog():
     pcs = "\n".join(textwrap.fill(PcText(e), 79, initial_indent="  ", subsequent_indent="    ")
                      for e in emulators.EMULATORS.values())
+    status = textwrap.fill(
+        f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
+        f"option, a PC the emulator cannot be, the build), {DID_NOT_RUN} when the emulated PC "
+        f"did not run the program to its end (the session failed or hung), {NOT_INSTALLED} "
+        "when an emulator, or a tool or file the run needs, is missing.", 79)
     notes = __doc__.split("\n", 2)[2]
-    return f"{notes}\nThe emulated PCs (--emulator):\n{pcs}\n"
+    return f"{notes}\nThe emulated PCs (--emulator):\n{pcs}\n\n{status}\n"
 
 
 def MakeParser():
@@ -237,7 +256,7 @@ def Build(build, program):
     """Configures build/ and builds the program and the helpers that a run
     needs."""
     if subprocess.run([os.path.join(ROOT, "tools", "install-deps")]).returncode != 0:
-        raise SystemExit(1)  # install-deps has said what is missing
+        raise NotInstalled("what tools/install-deps named is missing")
     log_path = os.path.join(build, "dosrun-build.log")
     os.makedirs(build, exist_ok=True)
     with open(log_path, "w") as log:
@@ -253,7 +272,7 @@ def Build(build, program):
                 log.flush()
                 with open(log_path) as f:
                     sys.stderr.write(f.read())
-                raise SystemExit(f"dosrun: the build failed (log: {log_path})")
+                raise BuildFailed(f"the build failed (log: {log_path})")
 
 
 def PutText(screen, text):
@@ -334,12 +353,12 @@ def RunProgram(options, com_dir, helpers_dir):
                              "SCREEN.TXT", "AFTER.TXT",
                              *(["DRIVE.TXT"] if program == "HEADSWP" else []))
     if missing:
-        raise SystemExit(f"dosrun: the emulated PC did not finish the run: {missing}")
+        raise SessionFailed(f"the emulated PC did not finish the run: {missing}")
     try:
         run = ParseRun(result.files, None if on_screen else "OUT.TXT",
                        "EXIT.TXT" if on_screen else None)
     except ValueError:
-        raise SystemExit(f"dosrun: DOS could not start {program}.COM")
+        raise SessionFailed(f"DOS could not start {program}.COM")
     before = BdaDump.Parse(result.files["BEFORE.TXT"])
     after = BdaDump.Parse(result.files["AFTER.TXT"])
     return Shown(options, before, after, Screen.Parse(result.files["SCREEN.TXT"]), run,
@@ -374,8 +393,11 @@ def ShowOldCpuRun(options, session, tail):
     result = RunSession(session)
     missing = result.Missing("BEFORE.BIN", "OUT.TXT", "EXIT.TXT", "SCREEN.BIN", "AFTER.BIN")
     if missing:
-        raise SystemExit(f"dosrun: the emulated PC did not finish the run: {missing}")
-    run = ParseRun(result.files, "OUT.TXT", "EXIT.TXT")
+        raise SessionFailed(f"the emulated PC did not finish the run: {missing}")
+    try:
+        run = ParseRun(result.files, "OUT.TXT", "EXIT.TXT")
+    except ValueError:
+        raise SessionFailed(f"DOS could not start {options.program}.COM")
     return Shown(options, BdaDump.FromMemory(result.files["BEFORE.BIN"]),
                  BdaDump.FromMemory(result.files["AFTER.BIN"]),
                  Screen.FromMemory(result.files["SCREEN.BIN"]), run)
@@ -399,28 +421,43 @@ def ServeWeb(directory):
     return 0
 
 
-def main(argv):
+def Prepare(target):
+    """Builds `target` in build/; returns (the programs' folder, the helpers')."""
+    build = os.path.join(ROOT, "build")
+    Build(build, target)
+    return os.path.join(build, "dos"), os.path.join(build, "tests", "dos", "helpers")
+
+
+def main(argv, prepare=Prepare):
+    """Returns the program's exit code, or one of dosrun's own (FAILED,
+    DID_NOT_RUN, NOT_INSTALLED) with the reason on standard error."""
     try:
         options = ParseCommandLine(argv)
     except UsageError as e:
         sys.stderr.write(f"dosrun: {e}\n{MakeParser().format_usage()}")
-        return 2
+        return FAILED
     if options.window and not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
         sys.stderr.write("dosrun: no display for --window; running without a window\n")
         options.window = False
-    build = os.path.join(ROOT, "build")
-    if options.web:
-        Build(build, "web")  # the page's target (the helpers come along)
-        return ServeWeb(os.path.join(build, "dist", "web"))
-    Build(build, options.program)
     try:
-        out, _, _ = RunProgram(options, os.path.join(build, "dos"),
-                               os.path.join(build, "tests", "dos", "helpers"))
-    except ValueError as e:  # a PC the emulator cannot be
+        if options.web:
+            prepare("web")  # the page's target (the helpers come along)
+            return ServeWeb(os.path.join(ROOT, "build", "dist", "web"))
+        out, exit_code, _ = RunProgram(options, *prepare(options.program))
+    except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
-        return 2
+        return NOT_INSTALLED
+    except SessionFailed as e:
+        sys.stderr.write(f"dosrun: {e}\n")
+        return DID_NOT_RUN
+    except (BuildFailed, NotPossible) as e:
+        sys.stderr.write(f"dosrun: {e}\n")
+        return FAILED
     sys.stdout.write(out)
-    return 0
+    if exit_code is None:
+        sys.stderr.write("dosrun: the program's exit code is not one the batch tells exactly\n")
+        return FAILED
+    return exit_code
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.session import UART_ADDRESSES, Emulator, NotPossible, Result
+from dospc.session import UART_ADDRESSES, Emulator, NotInstalled, NotPossible, Result
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
@@ -232,7 +232,7 @@ def Run(session):
     EMULATOR.Check(session)
     missing = Missing()
     if missing:
-        raise SystemExit(missing)
+        raise NotInstalled(missing)
     if EXIT_HELPER not in session.files:
         raise ValueError(f"{EXIT_HELPER} is not among the session's files: take the helpers "
                          "through dospc.helpers.HelperFiles")

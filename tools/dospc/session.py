@@ -66,6 +66,11 @@ class NotPossible(ValueError):
     """A machine, or a way of running it, that the emulator cannot be."""
 
 
+class NotInstalled(SystemExit):
+    """An emulator, or a tool or file a session needs, is not on this
+    machine; the message names what to install or where it belongs."""
+
+
 def _Words(items):
     items = [str(i) for i in items]
     return items[0] if len(items) == 1 else f"{', '.join(items[:-1])} and {items[-1]}"
