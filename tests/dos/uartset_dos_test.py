@@ -9,22 +9,31 @@ import re
 import sys
 from dataclasses import dataclass
 
-from dospc import Machine, Run, Session
-from dospc.differences import ForEmulator, On
+from dospc import EMULATORS, Machine, Run, Session
+from dospc.disks import CMOS_DRIVE_TYPES
 from dospc.expected import ExpectedScreen, Lines, Transcript
 from dospc.helpers import HelperFiles
 from dospc.records import BdaDump, ParseRun, RunLines
 from dospc.report import ReportCases, RunSessions
 from dospc.screens import Screen
 
-TWO_PORTS = ((0x03F8, 0x02F8, 0x0000, 0x0000), 0xD4)  # as DOSBox starts
+# (COM table, equipment byte), as BDASET sets them: DOSBox's bits.
+TWO_PORTS = ((0x03F8, 0x02F8, 0x0000, 0x0000), 0xD4)
 THREE_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x0000), 0xD6)
 FOUR_PORTS = ((0x03F8, 0x02F8, 0x03E8, 0x02E8), 0xD8)
-# DOSBox-X and SeaBIOS on QEMU start with no printer and no game port: 04h
-# where DOSBox has D4h.
-NO_PRINTERS = "the power-on equipment byte has no printer or game port bits"
-THREE_PORTS_NO_PRINTERS = (THREE_PORTS[0], 0x06)
-FOUR_PORTS_NO_PRINTERS = (FOUR_PORTS[0], 0x08)
+
+
+@dataclass(frozen=True)
+class PowerOn:
+    """A COM table with the equipment byte each PC starts with for that
+    many ports (its record's bits, which differ from DOSBox's)."""
+    table: tuple
+
+    def On(self, emulator):
+        return self.table, EMULATORS[emulator].Equipment(sum(1 for w in self.table if w))
+
+
+THREE_AT_POWER_ON, FOUR_AT_POWER_ON = PowerOn(THREE_PORTS[0]), PowerOn(FOUR_PORTS[0])
 
 # A tail of single "/" items, one heap block each, more than a small heap holds.
 MANY_ITEMS = "/" * 100
@@ -47,16 +56,20 @@ class Case:
     direct: bool = False         # started from the batch, exit code by ERRORLEVEL
     runner: str = ""             # RUNPROG's options
     stdout: str = ""             # regular expression for UARTSET's stdout
-    differs: tuple = ()          # dospc.differences: what another emulator shows instead
+
+
+def OnPc(case, emulator):
+    """The case with its power-on expectations as `emulator` has them."""
+    if isinstance(case.bda_after, PowerOn):
+        return dataclasses.replace(case, bda_after=case.bda_after.On(emulator))
+    return case
 
 
 MAIN_CASES = [
-    Case("Com3Example", "COM3 3E8", "com3_example", "com3_example", 0, THREE_PORTS,
-         direct=True, differs=(On("dosbox-x", NO_PRINTERS, bda_after=THREE_PORTS_NO_PRINTERS),
-                               On("qemu", NO_PRINTERS, bda_after=THREE_PORTS_NO_PRINTERS))),
+    Case("Com3Example", "COM3 3E8", "com3_example", "com3_example", 0, THREE_AT_POWER_ON,
+         direct=True),
     Case("Com4AfterCom3InAnotherRun", "COM4 2E8", "com4_after_com3", "com4_after_com3", 0,
-         FOUR_PORTS, differs=(On("dosbox-x", NO_PRINTERS, bda_after=FOUR_PORTS_NO_PRINTERS),
-                              On("qemu", NO_PRINTERS, bda_after=FOUR_PORTS_NO_PRINTERS))),
+         FOUR_AT_POWER_ON),
     Case("NoParametersShowsUsage", "", "usage", "usage", 0, None, bda_before=TWO_PORTS),
     Case("InvalidPortEndsWithTwo", "COM5 3E8", "invalid_port", "invalid_port", 2, None,
          bda_before=TWO_PORTS, direct=True),
@@ -89,9 +102,8 @@ FAULT_CASES = [
 ]
 
 MONOCHROME_CASES = [
-    Case("MonochromeText", "COM3 3E8", "com3_example", "com3_example", 0, THREE_PORTS,
-         video=(7, 0, 0),
-         differs=(On("dosbox-x", NO_PRINTERS, bda_after=THREE_PORTS_NO_PRINTERS),)),
+    Case("MonochromeText", "COM3 3E8", "com3_example", "com3_example", 0, THREE_AT_POWER_ON,
+         video=(7, 0, 0)),
 ]
 
 SESSIONS = {
@@ -101,15 +113,17 @@ SESSIONS = {
         "hercules": (Machine(video="hercules"), MONOCHROME_CASES),
     },
     # Mode 7 is a VGA mode too: QEMU shows the monochrome case on its VGA,
-    # after main's cases, so from the two ports BDASET sets.
+    # after main's cases, so from the two ports BDASET sets. On a PC without a
+    # floppy drive too: each session first checks that drive A: is the one
+    # its Machine asks for.
     "qemu": {
-        "main": (Machine(), MAIN_CASES + [dataclasses.replace(case, bda_before=TWO_PORTS)
-                                          for case in MONOCHROME_CASES]),
+        "main": (Machine(), MAIN_CASES + [
+            dataclasses.replace(case, bda_before=TWO_PORTS, bda_after=THREE_PORTS)
+            for case in MONOCHROME_CASES]),
         "faults": (Machine(), FAULT_CASES),
+        "nodrive": (Machine(floppy_drive=0), MAIN_CASES[:2]),
     },
 }
-# Sessions an emulator cannot run, and why.
-NOT_RUN = {"qemu": {"hercules": "QEMU has no Hercules or MDA card"}}
 
 
 def Com3(name, screen, video, **fields):
@@ -146,6 +160,11 @@ SESSIONS["dosbox-x"] = {
     "cga": (Machine(video="cga"), TextCases(3) + [GraphicsCase(0x04), FORTY_COLUMNS]),
     "mda": (Machine(video="mda"), TextCases(7)),
 }
+# DOSBox's sessions that an emulator's PC cannot be, and why (its record).
+NOT_RUN = {emulator: {name: why for name, (machine, _) in SESSIONS["dosbox"].items()
+                      if name not in sessions and (why := EMULATORS[emulator].Refusal(
+                          dataclasses.replace(machine, emulator=emulator)))}
+           for emulator, sessions in SESSIONS.items()}
 
 
 def BatchLines(index, case):
@@ -226,13 +245,26 @@ def CheckCase(index, case, result, com_size, session_vectors):
     return errors
 
 
+def CheckPc(emulator, machine, printed):
+    """Whether drive A: is the one `machine` asks for: BIOSDISK P's answer
+    against the type the emulator's record gives (no diskette in it)."""
+    want = EMULATORS[emulator].DriveType(machine, None)
+    m = re.fullmatch(rb"CF (\d) AH [0-9A-F]{2} BL ([0-9A-F]{2}) .*\r\n", printed or b"")
+    got = m and (None if m.group(1) == b"1" else CMOS_DRIVE_TYPES.get(int(m.group(2), 16), 0))
+    if not m or got != want:
+        return [f"drive A: should be {f'a {want} KB drive' if want else 'one with no type'}; "
+                f"INT 13h fn 08h said {printed!r}"]
+    return []
+
+
 def RunSession(name, emulator, uartset, helpers):
     machine, cases = SESSIONS[emulator][name]
-    cases = [ForEmulator(case, emulator) for case in cases]
+    cases = [OnPc(case, emulator) for case in cases]
     files = {"UARTSET.COM": uartset,
              **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
-                            "ENDCLOSE")}
-    session = Session(Machine(emulator, machine.video, machine.cpu, machine.uarts), files)
+                            "ENDCLOSE", "BIOSDISK")}
+    session = Session(dataclasses.replace(machine, emulator=emulator), files,
+                      ["BIOSDISK P 00 > DRIVE.TXT"])
     for index, case in enumerate(cases):
         session.Add(*BatchLines(index, case))
     result = Run(session)
@@ -241,8 +273,9 @@ def RunSession(name, emulator, uartset, helpers):
                 for case in cases]
     session_vectors = BdaDump.Parse(result.files["P0.TXT"]).vectors
     com_size = os.path.getsize(uartset)
-    return [(case.name, CheckCase(index, case, result, com_size, session_vectors))
-            for index, case in enumerate(cases)]
+    return [("DriveAsAsked", CheckPc(emulator, machine, result.files.get("DRIVE.TXT")))] + [
+        (case.name, CheckCase(index, case, result, com_size, session_vectors))
+        for index, case in enumerate(cases)]
 
 
 def main():

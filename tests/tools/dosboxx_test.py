@@ -92,11 +92,23 @@ def CheckUnknownProcessor(dos, helpers):
     try:
         Run(Session(Machine("dosbox-x", cpu="80186"), HelperFiles(helpers, "ENDCLOSE")))
     except ValueError as e:
-        return [] if "8086, 286, 386, 486, pentium" in str(e) else [f"error {e}"]
+        # The refusal names every processor it has.
+        return [] if all(c in str(e) for c in dosboxx.CPUS) else [f"error {e}"]
     return ["a session on an 80186 ran"]
 
 
-CASES = [CheckFilesRoundTrip, CheckTimeLimit, CheckAsksForEndClose, CheckUnknownProcessor]
+def CheckNoDriveTypes(dos, helpers):
+    """Its BIOS fits drive A: to the diskette: a drive type asked for is
+    refused, not left out unsaid."""
+    try:
+        Run(Session(Machine("dosbox-x", floppy_drive=1440), HelperFiles(helpers, "ENDCLOSE")))
+    except ValueError as e:
+        return [] if "fits the drive to the diskette" in str(e) else [f"error {e}"]
+    return ["a session with a 1440 KB drive type ran"]
+
+
+CASES = [CheckFilesRoundTrip, CheckTimeLimit, CheckAsksForEndClose, CheckUnknownProcessor,
+         CheckNoDriveTypes]
 ALONE = [CheckCrashRunsAgain]  # it swaps the module's runner
 
 

@@ -1,5 +1,6 @@
-"""tools/dosrun: its own command line, and what it prints for whole runs on
-DOSBox (or with --emulator qemu, on QEMU), byte for byte."""
+"""tools/dosrun: its own command line, what it prints for whole runs on
+DOSBox (or with --emulator qemu, on QEMU), byte for byte, and its exit
+status: the program's exit code, or one of its own."""
 
 import argparse
 import contextlib
@@ -7,6 +8,7 @@ import io
 import os
 import re
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -16,11 +18,12 @@ import zlib
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
+from dospc import EMULATORS, Result, dosrun, qemu
 from dospc.expected import Transcript
-from dospc import dosrun
 from dospc.report import ReportCases
 from dospc.screens import Screen
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 @dataclass
@@ -77,16 +80,38 @@ EMULATOR_CASES = [
     EmulatorCase("NoOldCpuOnQemu", ["--emulator", "qemu", "--cpu", "286", "UARTSET"]),
     EmulatorCase("EmulatorNamesInSmallLetters", ["--emulator", "QEMU", "UARTSET"]),
     EmulatorCase("UnknownEmulator", ["--emulator", "bochs", "UARTSET"]),
-    EmulatorCase("CpuNeedsDosBoxX", ["--cpu", "486", "UARTSET"]),
-    EmulatorCase("MachineNeedsDosBoxX", ["--machine", "cga", "UARTSET"]),
+    EmulatorCase("No486OnDosBox", ["--cpu", "486", "UARTSET"]),
+    EmulatorCase("CgaOnDosBox", ["--machine", "cga", "UARTSET"], ("dosbox", None, "cga", None)),
+    EmulatorCase("NoMdaOnDosBox", ["--machine", "mda", "UARTSET"]),
+    EmulatorCase("NoHerculesOnQemu", ["--emulator", "qemu", "--machine", "hercules", "UARTSET"]),
     EmulatorCase("ScreenshotNeedsDosBoxX", ["--screenshot", "s.png", "UARTSET"]),
     EmulatorCase("UnknownCpu", X + ["--cpu", "80186", "UARTSET"]),
     EmulatorCase("UnknownMachine", X + ["--machine", "vga", "UARTSET"]),
-    EmulatorCase("WindowOnlyOnDosBox", X + ["--window", "UARTSET"]),
+    EmulatorCase("NoWindowOnDosBoxX", X + ["--window", "UARTSET"]),
+    EmulatorCase("UartsWithAGapOnQemu", ["--emulator", "qemu", "--com", "2F8", "UARTSET"]),
+    EmulatorCase("UartsWithAGapOnDosBox", ["--com", "2F8", "UARTSET"],
+                 ("dosbox", None, None, None)),
     EmulatorCase("OldCpuKeepsTheBiosTable", X + ["--cpu", "286", "--com", "3E8", "UARTSET"]),
     EmulatorCase("OldCpuWithStandardUarts", X + ["--cpu", "8086", "--com", "3F8,2F8,3E8",
                                                  "UARTSET"], ("dosbox-x", "8086", None, None)),
 ]
+
+
+def RecordCases():
+    """Each processor and video card any emulator has, asked of each
+    emulator: taken where its record has it, refused elsewhere."""
+    cpus = dict.fromkeys(c for e in EMULATORS.values() for c in e.cpus)
+    videos = dict.fromkeys(v for e in EMULATORS.values() for v in e.videos)
+    cases = []
+    for name, e in EMULATORS.items():
+        for option, values, has in (("cpu", cpus, e.cpus), ("machine", videos, e.videos)):
+            for value in values:
+                parsed = (name, value if option == "cpu" else None,
+                          value if option == "machine" else None, None)
+                cases.append(EmulatorCase(
+                    f"{name}.{option}.{value}", ["--emulator", name, f"--{option}", value,
+                                                 "UARTSET"], parsed if value in has else None))
+    return cases
 
 
 def CheckParse(case, fields=("program", "parameters", "com", "floppy", "keys", "window")):
@@ -148,16 +173,81 @@ def CheckWebServer():
 
 
 def CheckUsageExit():
-    """A usage error ends dosrun with 2 and the usage on standard error,
-    before anything is built."""
-    err = io.StringIO()
-    with contextlib.redirect_stderr(err):
-        code = dosrun.main(["--bogus", "UARTSET"])
-    text = err.getvalue()
-    if code != 2 or not (text.startswith("dosrun: ") and "--bogus" in text.split("\n")[0]
-                         and "\nusage: tools/dosrun [-h]" in text):
-        return [f"exit {code}, standard error {text!r}"]
+    """A usage error ends tools/dosrun with its own failure status and the
+    usage on standard error, before anything is built."""
+    done = subprocess.run([os.path.join(ROOT, "tools", "dosrun"), "--bogus", "UARTSET"],
+                          capture_output=True, text=True, timeout=60, check=False)
+    text = done.stderr
+    if done.returncode != dosrun.FAILED or done.stdout or not (
+            text.startswith("dosrun: ") and "--bogus" in text.split("\n")[0]
+            and "\nusage: tools/dosrun [-h]" in text):
+        return [f"exit {done.returncode}, standard output {done.stdout!r}, "
+                f"standard error {text!r}"]
     return []
+
+
+@dataclass
+class ExitCase:
+    name: str
+    argv: list
+    status: int
+    stderr: str = ""      # words the one line on standard error holds; "": no line
+    patch: tuple = ()     # (module, name, value) set for the run
+
+
+def Hung(session):
+    return Result({}, timed_out=True)
+
+
+def NoBuild(target):
+    raise dosrun.BuildFailed("the build failed (log: build/dosrun-build.log)")
+
+
+# The program's exit code passes through; dosrun's own failures have codes
+# no program here ends with.
+EXIT_CASES = [
+    ExitCase("Com3Added", ["UARTSET", "COM3", "3E8"], 0),
+    ExitCase("InvalidPort", ["UARTSET", "COM5", "3E8"], 2),
+    ExitCase("Com2Missing", ["--com", "3F8", "UARTSET", "COM3", "3E8"], 3),
+    ExitCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"], 1),
+    ExitCase("BadOption", ["--floppy", "300", "UARTSET"], dosrun.FAILED, "300"),
+    ExitCase("RefusedMachine", ["--emulator", "qemu", "--cpu", "286", "UARTSET"],
+             dosrun.FAILED, "not possible on this emulator"),
+    ExitCase("BuildFailed", ["UARTSET"], dosrun.FAILED, "the build failed",
+             ("prepare", None, NoBuild)),
+    ExitCase("SessionHung", ["UARTSET", "COM3", "3E8"], dosrun.DID_NOT_RUN,
+             "the session hung", (dosrun, "RunSession", Hung)),
+    ExitCase("EmulatorMissing", ["--emulator", "qemu", "UARTSET"], dosrun.NOT_INSTALLED,
+             "qemu-system-i386-absent is not installed", (qemu, "QEMU", "qemu-system-i386-absent")),
+]
+
+
+def CheckExit(case, dos, helpers):
+    """dosrun's exit status, and what it says on standard error."""
+    prepare = lambda target: (dos, helpers)  # noqa: E731 (built by CTest already)
+    module, name, value = case.patch or (None, None, None)
+    if module == "prepare":
+        prepare = value
+    elif module:
+        saved = getattr(module, name)
+        setattr(module, name, value)
+    out, err = io.StringIO(), io.StringIO()
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            status = dosrun.main(case.argv, prepare)
+    finally:
+        if module and module != "prepare":
+            setattr(module, name, saved)
+    first = err.getvalue().split("\n")[0]
+    errors = []
+    if status != case.status:
+        errors.append(f"exit status {status}, expected {case.status}")
+    if case.stderr and case.stderr not in first or not case.stderr and err.getvalue():
+        errors.append(f"standard error {err.getvalue()!r}, expected a line with {case.stderr!r}")
+    if case.status < dosrun.FAILED and not out.getvalue().endswith(
+            f"Exit code: {case.status}\n"):
+        errors.append(f"printed {out.getvalue()[-200:]!r}")
+    return errors
 
 
 @dataclass
@@ -191,9 +281,22 @@ def Shown(transcript):
     return "".join(line.rstrip(" ") + "\n" for line in lines[:-1])
 
 
-def Table(words, count, equipment):
+def Table(words, count, emulator="dosbox"):
+    """The COM table line, the equipment byte as the PC has it at power-on
+    with `count` ports (dosrun sets it so)."""
+    equipment = EMULATORS[emulator].Equipment(count)
     return (f"COM table {' '.join(f'{w:04X}' for w in words)}, serial-port count {count} "
             f"(equipment byte {equipment:02X}h)")
+
+
+def OnPc(transcript, emulator):
+    """A DOSBox transcript as `emulator` shows it: its session drive at the
+    prompt, its equipment byte for each port count."""
+    for count in range(5):
+        transcript = transcript.replace(
+            f"count {count} (equipment byte {EMULATORS['dosbox'].Equipment(count):02X}h)",
+            f"count {count} (equipment byte {EMULATORS[emulator].Equipment(count):02X}h)")
+    return transcript.replace("\nC:\\>", f"\n{EMULATORS[emulator].session_drive}:\\>")
 
 
 COM3_EXAMPLE = """\
@@ -259,10 +362,10 @@ NO_PORTS_USAGE = Text("uartset/usage.txt").replace(
 
 
 OFF_DOSBOX_UARTS = (
-    f"Before: {Table((0x3E8, 0x2E0, 0, 0), 2, 0xD4)}\nC:\\>UARTSET COM3 2F8\n"
+    f"Before: {Table((0x3E8, 0x2E0, 0, 0), 2)}\nC:\\>UARTSET COM3 2F8\n"
     + Shown(re.sub("03F8|02F8|03E8", lambda m: {"03F8": "03E8", "02F8": "02E0", "03E8": "02F8"}
                    [m.group()], Text("uartset/com3_example.txt")))
-    + f"After:  {Table((0x3E8, 0x2E0, 0x2F8, 0), 3, 0xD6)}\nExit code: 0\n")
+    + f"After:  {Table((0x3E8, 0x2E0, 0x2F8, 0), 3)}\nExit code: 0\n")
 
 
 @dataclass
@@ -272,10 +375,26 @@ class RunCase:
     printed: str
 
 
-# DOSBox-X starts with no printer or game port in the equipment byte.
-def WithoutPrinters(transcript):
-    return transcript.replace("(equipment byte D4h)", "(equipment byte 04h)").replace(
-        "(equipment byte D6h)", "(equipment byte 06h)")
+# What dosrun says of drive A: (INT 13h fn 08h) by the drive's type in KB.
+DRIVE_LINES = {
+    360: "a 360 KB drive, last cylinder 39, 9 sectors a track (INT 13h fn 08h: BL=01h CX=2709h)",
+    720: "a 720 KB drive, last cylinder 79, 9 sectors a track (INT 13h fn 08h: BL=03h CX=4F09h)",
+    1200: "a 1.2 MB drive, last cylinder 79, 15 sectors a track (INT 13h fn 08h: BL=02h "
+          "CX=4F0Fh)",
+    1440: "a 1.44 MB drive, last cylinder 79, 18 sectors a track (INT 13h fn 08h: BL=04h "
+          "CX=4F12h)",
+    2880: "a 2.88 MB drive, last cylinder 79, 36 sectors a track (INT 13h fn 08h: BL=05h "
+          "CX=4F24h)",
+}
+
+
+def InDrive(transcript, emulator, diskette):
+    """A DOSBox run of HEADSWP with a 360 KB diskette as `emulator` shows
+    it with `diskette` (KB, None: none): in the drive its record gives,
+    which HEADSWP cleans to its last track."""
+    drive = EMULATORS[emulator].drive_for[diskette]
+    text = OnPc(transcript, emulator).replace(DRIVE_LINES[360], DRIVE_LINES[drive])
+    return text if drive == 360 else text.replace("40 track", "80 track")
 
 
 NEEDS_386 = "Needs an 80386 or later.\n"
@@ -284,64 +403,52 @@ RUN_CASES = [
     RunCase("Com3Example", ["UARTSET", "COM3", "3E8"], COM3_EXAMPLE),
     RunCase("Headswp360k", ["--floppy", "360", "HEADSWP", "A:"], HEADSWP_360K),
     RunCase("NoSerialPortsUsage", ["--com", "none", "uartset"],
-            f"Before: {Table((0, 0, 0, 0), 0, 0xD0)}\nC:\\>UARTSET\n" + Shown(NO_PORTS_USAGE)
-            + f"After:  {Table((0, 0, 0, 0), 0, 0xD0)}\nExit code: 0\n"),
+            f"Before: {Table((0, 0, 0, 0), 0)}\nC:\\>UARTSET\n" + Shown(NO_PORTS_USAGE)
+            + f"After:  {Table((0, 0, 0, 0), 0)}\nExit code: 0\n"),
     RunCase("InvalidPortExitCode", ["UARTSET", "COM5", "3E8"],
-            f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2, 0xD4)}\nC:\\>UARTSET COM5 3E8\n"
+            f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2)}\nC:\\>UARTSET COM5 3E8\n"
             + Shown(Text("uartset/invalid_port.txt"))
-            + f"After:  {Table((0x3F8, 0x2F8, 0, 0), 2, 0xD4)}\nExit code: 2\n"),
+            + f"After:  {Table((0x3F8, 0x2F8, 0, 0), 2)}\nExit code: 2\n"),
     RunCase("AddressesOffTheDosBoxUarts", ["--com", "3E8,2E0", "UARTSET", "COM3", "2F8"],
             OFF_DOSBOX_UARTS),
     RunCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"],
             "Drive A: no diskette\nBIOS: no drive type (INT 13h fn 08h fails with AH=07h)\n"
             "C:\\>HEADSWP A:\n"
-            + Shown(Text("headswp/banner.txt") + Text("headswp/no_track_count.txt")) + "Exit code: 1\n"),
+            + Shown(Text("headswp/banner.txt") + Text("headswp/no_track_count.txt"))
+            + "Exit code: 1\n"),
     RunCase("HeadswpOtherKeysFirst", ["--floppy", "720", "--keys", r"ab\x1b\r \r", "HEADSWP",
                                       "A:", "/P1"],
             HEADSWP_360K.replace("360 KB", "720 KB").replace("A:\n", "A: /P1\n", 1)
             .replace("39, 9 sectors", "79, 9 sectors").replace("BL=01h CX=2709h", "BL=03h CX=4F09h")
             .replace("40 track", "80 track")),
     RunCase("DosBoxXOn8086", X + ["--cpu", "8086", "UARTSET", "COM3", "3E8"],
-            f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2, 0x04)}\nC:\\>UARTSET COM3 3E8\n"
-            f"{NEEDS_386}After:  {Table((0x3F8, 0x2F8, 0, 0), 2, 0x04)}\nExit code: 1\n"),
+            f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2, 'dosbox-x')}\nC:\\>UARTSET COM3 3E8\n"
+            f"{NEEDS_386}After:  {Table((0x3F8, 0x2F8, 0, 0), 2, 'dosbox-x')}\nExit code: 1\n"),
     RunCase("DosBoxXOn286Headswp", X + ["--cpu", "286", "--floppy", "360", "HEADSWP", "A:"],
             f"Drive A: a 360 KB diskette\nC:\\>HEADSWP A:\n{NEEDS_386}Exit code: 1\n"),
     RunCase("DosBoxXMonochrome", X + ["--machine", "mda", "UARTSET", "COM3", "3E8"],
-            WithoutPrinters(COM3_EXAMPLE)),
+            OnPc(COM3_EXAMPLE, "dosbox-x")),
 ]
 
 # On QEMU the BIOS is SeaBIOS (its own equipment byte, drive types from
-# CMOS) and the session's drive is D:.
-QEMU_HEADSWP_360K = (HEADSWP_360K.replace("C:\\>", "D:\\>").replace("40 track", "80 track")
-                     .replace("a 360 KB drive, last cylinder 39, 9 sectors a track (INT 13h fn "
-                              "08h: BL=01h CX=2709h)", "a 1.2 MB drive, last cylinder 79, 15 "
-                              "sectors a track (INT 13h fn 08h: BL=02h CX=4F0Fh)"))
+# CMOS) and the session's drive is D: (dospc.qemu's record).
 QEMU_RUN_CASES = [
     RunCase("Com3Example", ["--emulator", "qemu", "UARTSET", "COM3", "3E8"],
-            COM3_EXAMPLE.replace("C:\\>", "D:\\>").replace("byte D4h", "byte 04h")
-            .replace("byte D6h", "byte 06h")),
+            OnPc(COM3_EXAMPLE, "qemu")),
     RunCase("Headswp360kIn1200kDrive", ["--emulator", "qemu", "--floppy", "360", "HEADSWP", "A:"],
-            QEMU_HEADSWP_360K),
+            InDrive(HEADSWP_360K, "qemu", 360)),
+    RunCase("Headswp720kIn1440kDrive", ["--emulator", "qemu", "--floppy", "720", "HEADSWP", "A:"],
+            InDrive(HEADSWP_360K.replace("a 360 KB diskette", "a 720 KB diskette"), "qemu", 720)),
     # An empty drive (QEMU makes it a 2.88 MB one): its type comes from
     # CMOS, so the run goes on. On a Pentium, which changes nothing here.
     RunCase("HeadswpNoDisketteOnPentium", ["--emulator", "qemu", "--cpu", "pentium", "--floppy",
                                            "none", "HEADSWP", "A:"],
-            QEMU_HEADSWP_360K.replace("a 360 KB diskette", "no diskette")
-            .replace("1.2 MB drive, last cylinder 79, 15 sectors a track (INT 13h fn 08h: BL=02h "
-                     "CX=4F0Fh)", "2.88 MB drive, last cylinder 79, 36 sectors a track (INT 13h fn "
-                     "08h: BL=05h CX=4F24h)")),
-    RunCase("UartsWithAGap", ["--emulator", "qemu", "--com", "2F8", "UARTSET"],
-            "ValueError: UARTs at 2F8h alone: not possible on this emulator (QEMU: it numbers its "
-            "serial ports in order, COM1 at 3F8h first, and SeaBIOS lists them with no gap)"),
+            InDrive(HEADSWP_360K.replace("a 360 KB diskette", "no diskette"), "qemu", None)),
 ]
 
 
-
 def CheckRun(case, dos, helpers):
-    try:
-        printed, _, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
-    except ValueError as e:
-        printed = f"ValueError: {e}"
+    printed, _, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
     if printed != case.printed:
         return [f"printed:\n{printed}expected:\n{case.printed}"]
     return []
@@ -411,7 +518,11 @@ def main():
         results = [(f"CommandLine.{c.name}", CheckParse(c)) for c in PARSE_CASES]
         results += [(f"CommandLine.{c.name}", CheckParse(c, EMULATOR_FIELDS))
                     for c in EMULATOR_CASES]
-        results.append(("CommandLine.UsageErrorExitsWithTwo", CheckUsageExit()))
+        results += [(f"Record.{c.name}", CheckParse(c, EMULATOR_FIELDS)) for c in RecordCases()]
+        results.append(("ExitStatus.UsageErrorIsOwnFailure", CheckUsageExit()))
+        # One at a time: each swaps standard output and, for some, a module's name.
+        results += [(f"ExitStatus.{c.name}", CheckExit(c, args.dos, args.helpers))
+                    for c in EXIT_CASES]
         results += [(f"CommandLine.{c.name}", CheckWebParse(c)) for c in WEB_PARSE_CASES]
         results.append(("Web.ServesTheFolderOnLoopback", CheckWebServer()))
         results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]

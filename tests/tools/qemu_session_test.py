@@ -40,19 +40,24 @@ SETUP_CASES = [
      ["/nonexistent/freedos-720k.img"]),
 ]
 
-# Machines QEMU cannot be, and a word the refusal must hold.
+# Machines QEMU cannot be (with a diskette in A: or not), and a word the
+# refusal must hold.
 REFUSED = [
-    ("GapInUarts", Machine("qemu", uarts=(False, True, False, False)), "2F8h"),
-    ("ThirdUartAlone", Machine("qemu", uarts=(False, False, True, False)), "3E8h"),
-    ("HerculesCard", Machine("qemu", video="hercules"), "hercules"),
-    ("Cpu286", Machine("qemu", cpu="286"), "286"),
-    ("Drive360k", Machine("qemu", floppy_drive=360), "360 KB"),
+    ("GapInUarts", Machine("qemu", uarts=(False, True, False, False)), False, "2F8h"),
+    ("ThirdUartAlone", Machine("qemu", uarts=(False, False, True, False)), False, "3E8h"),
+    ("HerculesCard", Machine("qemu", video="hercules"), False, "hercules"),
+    ("Cpu286", Machine("qemu", cpu="286"), False, "286"),
+    ("Drive360k", Machine("qemu", floppy_drive=360), False, "360 KB"),
+    ("DisketteWithoutDrive", Machine("qemu", floppy_drive=0), True, "without a floppy drive"),
 ]
 
 
-def CheckRefused(machine, word, helpers):
+def CheckRefused(machine, diskette, word, helpers):
+    # The refusal comes before the image would be read.
+    floppy = "/nonexistent/floppy.img" if diskette else None
     try:
-        Run(Session(machine, HelperFiles(helpers, "BDADUMP"), ["BDADUMP > B.TXT"]))
+        Run(Session(machine, HelperFiles(helpers, "BDADUMP"), ["BDADUMP > B.TXT"],
+                    floppy=floppy))
     except ValueError as e:
         if "not possible on this emulator" in str(e) and word in str(e):
             return []
@@ -113,8 +118,9 @@ def main():
     # The setup cases change the module's globals: before any session runs.
     results = [(f"Setup.{case}", CheckSetup(name, value, wanted))
                for case, name, value, wanted in SETUP_CASES]
-    checks = [(f"Refused.{name}", lambda m=machine, w=word: CheckRefused(m, w, args.helpers))
-              for name, machine, word in REFUSED]
+    checks = [(f"Refused.{name}",
+                lambda m=machine, d=diskette, w=word: CheckRefused(m, d, w, args.helpers))
+              for name, machine, diskette, word in REFUSED]
     checks += [("Session.NeedsItsExitHelper", lambda: CheckNoExitHelper(args.helpers)),
                ("Session.HungIsStoppedAtItsTimeLimit", lambda: CheckHungSession(args.helpers)),
                ("Session.FilesInAndOut", lambda: CheckFilesInAndOut(args.helpers))]

@@ -2,6 +2,8 @@
 
 A session is files in (programs, helpers, inputs, a floppy image), a batch
 of DOS commands, and a time limit; it comes back as the files the batch left
-on drive C:. Each emulated PC is one back end behind Run()."""
+on the session's drive. Each emulated PC is one back end with its Emulator
+record, found by name in dospc.emulators."""
 
-from dospc.session import Machine, Result, Run, Session  # noqa: F401
+from dospc.emulators import EMULATORS, Run  # noqa: F401
+from dospc.session import Emulator, Machine, Result, Session  # noqa: F401

@@ -7,10 +7,12 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.session import Result
+from dospc.session import Emulator, NotInstalled, Result
 
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
+# The BIOS fits drive A: to the diskette (and an empty drive has no type).
+DISKETTE_DRIVES = {360: 360, 720: 720, 1200: 1200, 1440: 1440, None: None}
 
 
 def Config(machine, *, dosbox="", cpu="cycles=max", autoexec):
@@ -39,30 +41,21 @@ umb=false
 {autoexec}"""
 
 
-
 def Run(session):
+    EMULATOR.Check(session)
     if shutil.which("dosbox") is None:
-        raise SystemExit("dosbox is not installed: run tools/install-deps "
-                         "(Debian package dosbox)")
-    if session.machine.cpu not in (None, "386"):
-        raise ValueError(f"DOSBox 0.74 has no {session.machine.cpu} processor")
-    if session.machine.floppy_drive is not None:
-        raise ValueError("DOSBox 0.74 has no floppy drive types: it fits the drive to the image")
+        raise NotInstalled("dosbox is not installed: run tools/install-deps "
+                           "(Debian package dosbox)")
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosbox-") as scratch:
         drive_c = os.path.join(scratch, "c")
         home = os.path.join(scratch, "home")
         os.makedirs(drive_c)
         os.makedirs(home)
-        lines = list(session.lines)
-        if session.floppy:
-            dosfiles.Put(drive_c, "FLOPPY.IMG", session.floppy)
-            lines.insert(0, "IMGMOUNT A C:\\FLOPPY.IMG -t floppy > NUL")
-        dosfiles.PutAll(drive_c, session.files)
-        dosfiles.Put(drive_c, "RUN.BAT", dosfiles.Batch(lines))
+        own = dosfiles.Stage(drive_c, session, mount_floppy=True)
         conf = os.path.join(scratch, "dosbox.conf")
         with open(conf, "w") as f:
             f.write(Config(session.machine,
-                           autoexec=f'mount c "{drive_c}"\nc:\nCALL RUN.BAT\nexit\n'))
+                           autoexec=f'mount c "{drive_c}"\nc:\nCALL {dosfiles.BATCH}\nexit\n'))
         env = dict(os.environ, HOME=home)
         if not session.window:
             env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
@@ -75,4 +68,14 @@ def Run(session):
             console = done.stdout.decode(errors="replace")
         except subprocess.TimeoutExpired as e:  # run() has killed DOSBox
             timed_out, console = True, (e.output or b"").decode(errors="replace")
-        return Result(dosfiles.ReadAll(drive_c, leave_out={*session.files, "RUN.BAT", "FLOPPY.IMG"}), timed_out, console)
+        return Result(dosfiles.ReadAll(drive_c, leave_out=own), timed_out, console)
+
+
+# Its [dosbox] machine= types; the printer and game-port bits (D0h) are its
+# BIOS's at power-on.
+EMULATOR = Emulator(
+    name="dosbox", title="DOSBox 0.74", run=Run, cpus=("386",), default_cpu="386",
+    videos=("svga_s3", "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
+            "vesa_oldvbe", "vgaonly", "ega", "cga", "hercules", "pcjr", "tandy"),
+    session_drive="C", equipment=0xD0, uarts_in_order=False, drive_types=(),
+    drive_for=DISKETTE_DRIVES, reads_across_64k=True, window=True, screenshot=False)

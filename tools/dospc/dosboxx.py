@@ -9,15 +9,16 @@ import shutil
 import subprocess
 import tempfile
 
-from dospc import dosbox
 from dospc import files as dosfiles
-from dospc.session import Result
+from dospc.dosbox import DISKETTE_DRIVES, Config
+from dospc.session import Emulator, NotInstalled, Result
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RUNNER = os.path.join(ROOT, "tools", "node", "dosboxx_session.js")
 MODULES = os.path.join(ROOT, "build", "node", "node_modules")
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 CPUS = ("8086", "286", "386", "486", "pentium")
+DEFAULT_CPU = "386"
 MACHINES = ("svga_s3", "vgaonly", "ega", "cga", "mda", "hercules", "pcjr", "tandy")
 # Liftoff, V8's baseline WebAssembly compiler, alone: a session is over
 # before the optimising compiler's work would pay, and that work took two
@@ -44,24 +45,19 @@ ENDCLOSE = "ENDCLOSE"
 # 0.3 s instead of 1.3 s. 100000 instructions a millisecond is far more than
 # the programs need.
 def _Config(machine):
-    return dosbox.Config(machine, dosbox="fastbioslogo=true\n",
-                         cpu=f"cputype={machine.cpu or '386'}\ncycles=fixed 100000",
-                         autoexec="@mount c . > NUL\n@c:\n@CALL RUN.BAT\n")
-
+    return Config(machine, dosbox="fastbioslogo=true\n",
+                  cpu=f"cputype={machine.cpu or DEFAULT_CPU}\ncycles=fixed 100000",
+                  autoexec=f"@mount c . > NUL\n@c:\n@CALL {dosfiles.BATCH}\n")
 
 
 def _Check(session):
-    machine = session.machine
+    EMULATOR.Check(session)
     if f"{ENDCLOSE}.COM" not in session.files:
         raise ValueError(f"a DOSBox-X session needs the helper {ENDCLOSE}.COM among its files "
                          "(dospc.helpers.HelperFiles)")
     if shutil.which("node") is None or not os.path.isdir(os.path.join(MODULES, "emulators")):
-        raise SystemExit("node or the npm package emulators is missing: run tools/install-deps")
-    if (machine.cpu or "386") not in CPUS:
-        raise ValueError(f"DOSBox-X has no {machine.cpu} processor; there are {', '.join(CPUS)}")
-    if machine.video not in MACHINES:
-        raise ValueError(f"DOSBox-X has no machine {machine.video}; "
-                         f"there are {', '.join(MACHINES)}")
+        raise NotInstalled("node or the npm package emulators is missing: "
+                           "run tools/install-deps")
 
 
 def _Attempt(session, scratch):
@@ -71,15 +67,10 @@ def _Attempt(session, scratch):
     for folder in (drive_c, out):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-    lines = list(session.lines)
-    if session.floppy:
-        dosfiles.Put(drive_c, "FLOPPY.IMG", session.floppy)
-        lines.insert(0, "IMGMOUNT A C:\\FLOPPY.IMG -t floppy > NUL")
-    dosfiles.PutAll(drive_c, session.files)
     # After the marker the batch waits, so that the screen stays as the
     # batch left it (the shell would show its prompt) while it is read.
-    batch = [ENDCLOSE] + lines + [f"ECHO {MARKER} > NUL", "PAUSE > NUL"]
-    dosfiles.Put(drive_c, "RUN.BAT", dosfiles.Batch(batch))
+    own = dosfiles.Stage(drive_c, session, first=[ENDCLOSE],
+                         last=[f"ECHO {MARKER} > NUL", "PAUSE > NUL"], mount_floppy=True)
     conf = os.path.join(scratch, "dosbox.conf")
     with open(conf, "w") as f:
         f.write(_Config(session.machine))
@@ -102,14 +93,12 @@ def _Attempt(session, scratch):
     except ValueError:
         return {}, "crash", text
     console = report["console"] + (f"\n{report['error']}" if report["error"] else "")
-    files = dosfiles.ReadAll(out, leave_out={*session.files, "RUN.BAT", "FLOPPY.IMG"})
+    files = dosfiles.ReadAll(out, leave_out=own)
     return files, report["end"], console
 
 
 def Run(session):
     _Check(session)
-    if session.window:
-        raise ValueError("DOSBox-X runs here without a window")
     consoles = []
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosboxx-") as scratch:
         for attempt in range(ATTEMPTS):
@@ -118,3 +107,11 @@ def Run(session):
             if end != "crash":
                 break
     return Result(files, end == "time-limit", "\n".join(consoles))
+
+
+# No printer or game port at power-on; the BIOS answers INT 13h fn 08h as
+# DOSBox 0.74's does.
+EMULATOR = Emulator(
+    name="dosbox-x", title="DOSBox-X in node", run=Run, cpus=CPUS, default_cpu=DEFAULT_CPU,
+    videos=MACHINES, session_drive="C", equipment=0x00, uarts_in_order=False, drive_types=(),
+    drive_for=DISKETTE_DRIVES, reads_across_64k=True, window=False, screenshot=True)

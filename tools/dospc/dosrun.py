@@ -9,12 +9,9 @@ UARTSET or HEADSWP, in any case. With --web and no PROGRAM it builds the
 web page instead (build/dist/web: the programs on an emulated PC in the
 browser) and serves it on 127.0.0.1 until Ctrl-C.
 
---emulator dosbox-x runs DOSBox-X (WebAssembly, in node) and --emulator qemu
-QEMU with SeaBIOS booting FreeDOS, instead of DOSBox 0.74; --machine and
---screenshot apply only on DOSBox-X, --cpu on DOSBox-X and QEMU, --window
-only on DOSBox. On an 8086 or 286 the programs only say that they need an
-80386: the COM table is then the one the BIOS made (--com takes standard
-UARTs from 3F8 on, in order).
+On an 8086 or 286 the programs only say that they need an 80386: the COM
+table is then the one the BIOS made (--com takes standard UARTs from 3F8 on,
+in order).
 """
 
 import argparse
@@ -25,33 +22,27 @@ import re
 import subprocess
 import sys
 import tempfile
+import textwrap
 
-from dospc import Machine, Session
-from dospc import Run as RunSession
-from dospc.disks import FLOPPY_SIZES, MakeFloppy
-from dospc.dosboxx import CPUS, MACHINES
+from dospc import emulators
+from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, MakeFloppy
 from dospc.helpers import SESSION_HELPERS, HelperFiles
 from dospc.records import BDA_MEMORY, BdaDump, ParseRun, RunLines
 from dospc.screens import SCREEN_MEMORY, Screen
+from dospc.session import UART_ADDRESSES, Machine, NotInstalled, NotPossible, Session
 
+RunSession = emulators.Run
+DEFAULT_VIDEO = Machine().video
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 PROGRAMS = ("UARTSET", "HEADSWP")
 HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE",
            "MEMSAVE", "SETMODE")
-EMULATORS = ("dosbox", "dosbox-x", "qemu")
-CPUS_ON = {"dosbox-x": CPUS, "qemu": ("486", "pentium")}
-# The four standard UART addresses, COM1 to COM4: an emulated PC has a UART
-# only at these.
-STANDARD_UARTS = (0x3F8, 0x2F8, 0x3E8, 0x2E8)
-# DOSBox 0.74 starts with the equipment byte's printer and game-port bits at
-# D0h; the serial-port count goes in bits 1-3.
-EQUIPMENT_WITHOUT_PORTS = 0xD0
-# DOSBox-X and SeaBIOS on QEMU's PC: no printer port, no game port.
-EQUIPMENT_WITHOUT_PORTS_ON = {"dosbox-x": 0x00, "qemu": 0x00}
-# QEMU's session drive is D: (it boots from C:).
-SESSION_DRIVE_ON = {"qemu": "D"}
-# INT 13h fn 08h's drive type (BL), as the CMOS numbers them.
-DRIVE_TYPES = {1: "360 KB", 2: "1.2 MB", 3: "720 KB", 4: "1.44 MB", 5: "2.88 MB", 6: "2.88 MB"}
+# Exit statuses of dosrun's own, none of them a code the programs end with
+# (as env and timeout keep 125-127 for theirs); otherwise it ends with the
+# program's exit code.
+FAILED = 125         # a bad option, a PC the emulator cannot be, the build failed
+DID_NOT_RUN = 126    # the emulated PC did not run the program to its end
+NOT_INSTALLED = 127  # an emulator, or a tool or file a run needs, is missing
 # Below the 80386 the helpers above cannot run (they say so and end). The
 # 8086 one, MEMSAVE, takes the data area and the screen as raw bytes; the
 # exit code comes from IF ERRORLEVEL; the COM table is the one the BIOS made
@@ -62,6 +53,14 @@ TRANSCRIPT_ROWS = 200  # room below the 25 screen rows for text that scrolled
 
 class UsageError(Exception):
     pass
+
+
+class BuildFailed(Exception):
+    pass
+
+
+class SessionFailed(RuntimeError):
+    """The emulated PC did not run the program to its end."""
 
 
 def ParseKeys(text):
@@ -96,7 +95,8 @@ def ParseFloppy(text):
     if text.lower() == "none":
         return None
     if not text.isdigit() or int(text) not in FLOPPY_SIZES:
-        raise argparse.ArgumentTypeError(f"360, 720, 1200, 1440 or none, not {text!r}")
+        raise argparse.ArgumentTypeError(
+            f"{', '.join(str(k) for k in FLOPPY_SIZES)} or none, not {text!r}")
     return int(text)
 
 
@@ -114,30 +114,110 @@ class _Parser(argparse.ArgumentParser):
         raise UsageError(message)
 
 
+def _Choices(field):
+    """Every emulator's `field` values, each once, in the records' order."""
+    return tuple(dict.fromkeys(v for e in emulators.EMULATORS.values() for v in getattr(e, field)))
+
+
+def _Or(items):
+    items = list(items)
+    return items[0] if len(items) == 1 else f"{', '.join(items[:-1])} or {items[-1]}"
+
+
+def _OnEach(describe):
+    """"A on dosbox; B on qemu" for the emulators that `describe` has a text for."""
+    return "; ".join(f"{describe(e)} on {e.name}" for e in emulators.EMULATORS.values()
+                     if describe(e))
+
+
+def _Cpus(emulator):
+    if len(emulator.cpus) == 1:
+        return emulator.cpus[0]
+    default = emulator.default_cpu
+    return _Or(c + (" (default)" if c == default else "") for c in emulator.cpus) + (
+        "" if default else " (default its own)")
+
+
+def _Videos(emulator):
+    if len(emulator.videos) == 1:
+        return emulator.videos[0]
+    return _Or(v + (" (default)" if v == DEFAULT_VIDEO else "") for v in emulator.videos)
+
+
+def _Having(field):
+    return _Or(e.name for e in emulators.EMULATORS.values() if getattr(e, field))
+
+
+def OptionHelp():
+    """The help of the options whose values come from the emulators'
+    records (the README gives the same)."""
+    return {
+        "emulator": "the emulated PC: " + _Or(
+            f"{e.name} ({e.title}" + (", the default)" if e.name == emulators.DEFAULT else ")")
+            for e in emulators.EMULATORS.values()),
+        "cpu": "the processor: " + _OnEach(_Cpus),
+        "machine": "the video card: " + _OnEach(_Videos),
+        "window": f"show the emulator's window (needs a display; on {_Having('window')}); "
+                  "a key closes it",
+        "screenshot": "save the screen at the end of the run as a PNG (on "
+                      f"{_Having('screenshot')})",
+    }
+
+
+def PcText(emulator):
+    """What tools/dosrun --help says of one emulated PC, from its record."""
+    facts = [f"processor{'s' if len(emulator.cpus) > 1 else ''} {_Cpus(emulator)}",
+             f"video card{'s' if len(emulator.videos) > 1 else ''} {_Videos(emulator)}"]
+    if emulator.drive_types:
+        drives = [SIZE_NAMES[d] for d in emulator.drive_types if d]
+        fitted = [f"a {SIZE_NAMES[k]} diskette in a {SIZE_NAMES[d]} drive"
+                  for k, d in emulator.drive_for.items() if k and k != d]
+        empty = emulator.drive_for.get(None)
+        fitted += [f"an empty drive a {SIZE_NAMES[empty]} one"] if empty else []
+        facts.append(f"floppy drives of {_Or(drives)} ({', '.join(fitted)})")
+    else:
+        facts.append("drive A: fitted to the diskette")
+    facts.append(f"at power-on the equipment byte is {emulator.Equipment(2):02X}h with two "
+                 "serial ports")
+    if emulator.uarts_in_order:
+        facts.append("--com begins with 3F8 and takes the standard addresses in order")
+    facts.append(f"the program runs from {emulator.session_drive}:")
+    return f"{emulator.name}: {emulator.title}; " + "; ".join(facts) + "."
+
+
+def Epilog():
+    pcs = "\n".join(textwrap.fill(PcText(e), 79, initial_indent="  ", subsequent_indent="    ")
+                     for e in emulators.EMULATORS.values())
+    status = textwrap.fill(
+        f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
+        f"option, a PC the emulator cannot be, the build), {DID_NOT_RUN} when the emulated PC "
+        f"did not run the program to its end (the session failed or hung), {NOT_INSTALLED} "
+        "when an emulator, or a tool or file the run needs, is missing.", 79)
+    notes = __doc__.split("\n", 2)[2]
+    return f"{notes}\nThe emulated PCs (--emulator):\n{pcs}\n\n{status}\n"
+
+
 def MakeParser():
     parser = _Parser(prog="tools/dosrun", description=__doc__.split("\n", 2)[0],
-                     epilog=__doc__.split("\n", 2)[2],
-                     formatter_class=argparse.RawDescriptionHelpFormatter, allow_abbrev=False)
+                     epilog=Epilog(), formatter_class=argparse.RawDescriptionHelpFormatter,
+                     allow_abbrev=False)
     parser.add_argument("--com", type=ParseCom, default=(0x3F8, 0x2F8), metavar="LIST",
                         help="serial ports the PC has at power-on, in hexadecimal, COM1 first, "
                         "comma-separated, or none (default 3F8,2F8)")
     parser.add_argument("--floppy", type=ParseFloppy, default=1440, metavar="SIZE",
-                        help="diskette in drive A: 360, 720, 1200, 1440 or none (default 1440)")
+                        help=f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} "
+                        "or none (default 1440)")
     parser.add_argument("--keys", type=ParseKeys, default=b"\r\r", metavar="TEXT",
                         help="keys fed to the program's standard input, with \\r for Return, "
                         "\\n, \\t, \\e, \\\\ and \\xHH (default \\r\\r)")
-    parser.add_argument("--window", action="store_true",
-                        help="show the emulator's window (needs a display); a key closes it")
-    parser.add_argument("--emulator", choices=EMULATORS, default="dosbox",
-                        help="the emulated PC: dosbox (DOSBox 0.74, default), dosbox-x (DOSBox-X "
-                        "in node) or qemu (QEMU with SeaBIOS, booting FreeDOS)")
-    parser.add_argument("--cpu", choices=CPUS,
-                        help="processor: 8086, 286, 386, 486 or pentium on dosbox-x (default "
-                        "386), 486 or pentium on qemu (default its own)")
-    parser.add_argument("--machine", choices=MACHINES, metavar="NAME",
-                        help=f"video card (dosbox-x): {', '.join(MACHINES)} (default svga_s3)")
-    parser.add_argument("--screenshot", metavar="FILE.png",
-                        help="save the screen at the end of the run as a PNG (dosbox-x)")
+    helps = OptionHelp()
+    parser.add_argument("--window", action="store_true", help=helps["window"])
+    parser.add_argument("--emulator", choices=tuple(emulators.EMULATORS),
+                        default=emulators.DEFAULT, metavar="PC", help=helps["emulator"])
+    parser.add_argument("--cpu", choices=_Choices("cpus"), metavar="CPU", help=helps["cpu"])
+    parser.add_argument("--machine", choices=_Choices("videos"), metavar="NAME",
+                        help=helps["machine"])
+    parser.add_argument("--screenshot", metavar="FILE.png", help=helps["screenshot"])
     parser.add_argument("--web", action="store_true",
                         help="build the web page and serve it on 127.0.0.1 until Ctrl-C "
                         "(no PROGRAM)")
@@ -154,24 +234,29 @@ def ParseCommandLine(argv):
     for p in options.parameters:
         if re.search(r"[<>|\r\n]", p):
             raise UsageError(f"a parameter cannot hold <, > or | in a batch line: {p!r}")
-    x_only = [o for o in ("machine", "screenshot") if getattr(options, o)]
-    if options.emulator != "dosbox-x" and x_only:
-        raise UsageError(f"--{x_only[0]} needs --emulator dosbox-x")
-    if options.cpu and options.cpu not in CPUS_ON.get(options.emulator, ()):
-        raise UsageError(f"--cpu {options.cpu} is not a processor of {options.emulator}")
-    if options.window and options.emulator != "dosbox":
-        raise UsageError("--window needs --emulator dosbox")
-    if options.cpu in OLD_CPUS and options.com != STANDARD_UARTS[:len(options.com)]:
+    if options.program:
+        refusal = emulators.Get(options.emulator).Refusal(
+            MachineOf(options), diskette=bool(options.floppy), window=options.window,
+            screenshot=bool(options.screenshot))
+        if refusal:
+            raise UsageError(refusal)
+    if options.cpu in OLD_CPUS and options.com != UART_ADDRESSES[:len(options.com)]:
         raise UsageError(f"on an {options.cpu} --com lists standard UARTs from 3F8 on in order "
                          "(nothing there can change the COM table before the run)")
     return options
+
+
+def MachineOf(options):
+    """The PC the options ask for: a UART at each standard address --com names."""
+    return Machine(options.emulator, options.machine or DEFAULT_VIDEO, options.cpu,
+                   tuple(a in options.com for a in UART_ADDRESSES))
 
 
 def Build(build, program):
     """Configures build/ and builds the program and the helpers that a run
     needs."""
     if subprocess.run([os.path.join(ROOT, "tools", "install-deps")]).returncode != 0:
-        raise SystemExit(1)  # install-deps has said what is missing
+        raise NotInstalled("what tools/install-deps named is missing")
     log_path = os.path.join(build, "dosrun-build.log")
     os.makedirs(build, exist_ok=True)
     with open(log_path, "w") as log:
@@ -187,7 +272,7 @@ def Build(build, program):
                 log.flush()
                 with open(log_path) as f:
                     sys.stderr.write(f.read())
-                raise SystemExit(f"dosrun: the build failed (log: {log_path})")
+                raise BuildFailed(f"the build failed (log: {log_path})")
 
 
 def PutText(screen, text):
@@ -230,7 +315,7 @@ def DriveLine(data):
     failed, ah, bl, cx = m.group(1) == b"1", *(int(g, 16) for g in m.groups()[1:])
     if failed:
         return f"BIOS: no drive type (INT 13h fn 08h fails with AH={ah:02X}h)"
-    kind = DRIVE_TYPES.get(bl, f"type {bl:02X}h")
+    kind = SIZE_NAMES[CMOS_DRIVE_TYPES[bl]] if bl in CMOS_DRIVE_TYPES else f"type {bl:02X}h"
     return (f"BIOS: a {kind} drive, last cylinder {(cx >> 8) | (cx << 2 & 0x300)}, "
             f"{cx & 0x3F} sectors a track (INT 13h fn 08h: BL={bl:02X}h CX={cx:04X}h)")
 
@@ -240,16 +325,14 @@ def RunProgram(options, com_dir, helpers_dir):
     program = options.program
     files = {f"{program}.COM": os.path.join(com_dir, f"{program}.COM"), "KEYS.TXT": options.keys,
              **HelperFiles(helpers_dir, *HELPERS)}
-    uarts = tuple(a in options.com for a in STANDARD_UARTS)
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosrun-") as scratch:
         floppy = options.floppy and MakeFloppy(os.path.join(scratch, "floppy.img"),
                                                options.floppy)
-        machine = Machine(options.emulator, options.machine or "svga_s3", options.cpu, uarts)
-        session = Session(machine, files, floppy=floppy, window=options.window,
+        session = Session(MachineOf(options), files, floppy=floppy, window=options.window,
                           screenshot=options.screenshot)
         table = list(options.com) + [0] * (4 - len(options.com))
-        equipment = (EQUIPMENT_WITHOUT_PORTS_ON.get(options.emulator, EQUIPMENT_WITHOUT_PORTS)
-                     | len(options.com) << 1)
+        # The PC's own power-on bits, with the ports --com lists.
+        equipment = emulators.Get(options.emulator).Equipment(len(options.com))
         tail = " ".join(options.parameters).replace("%", "%%")
         if options.cpu in OLD_CPUS:
             return ShowOldCpuRun(options, session, tail)
@@ -270,12 +353,12 @@ def RunProgram(options, com_dir, helpers_dir):
                              "SCREEN.TXT", "AFTER.TXT",
                              *(["DRIVE.TXT"] if program == "HEADSWP" else []))
     if missing:
-        raise SystemExit(f"dosrun: the emulated PC did not finish the run: {missing}")
+        raise SessionFailed(f"the emulated PC did not finish the run: {missing}")
     try:
         run = ParseRun(result.files, None if on_screen else "OUT.TXT",
                        "EXIT.TXT" if on_screen else None)
     except ValueError:
-        raise SystemExit(f"dosrun: DOS could not start {program}.COM")
+        raise SessionFailed(f"DOS could not start {program}.COM")
     before = BdaDump.Parse(result.files["BEFORE.TXT"])
     after = BdaDump.Parse(result.files["AFTER.TXT"])
     return Shown(options, before, after, Screen.Parse(result.files["SCREEN.TXT"]), run,
@@ -288,7 +371,7 @@ def Shown(options, before, after, screen, run, drive_parameters=None):
     of drive A:, where it could run."""
     program = options.program
     cursor = screen.cursor
-    prompt = SESSION_DRIVE_ON.get(options.emulator, "C") + ":\\>"
+    prompt = emulators.Get(options.emulator).session_drive + ":\\>"
     command = " ".join([prompt + program] + options.parameters)
     text = Transcript(screen, run.stdout)
     if program == "UARTSET":
@@ -310,8 +393,11 @@ def ShowOldCpuRun(options, session, tail):
     result = RunSession(session)
     missing = result.Missing("BEFORE.BIN", "OUT.TXT", "EXIT.TXT", "SCREEN.BIN", "AFTER.BIN")
     if missing:
-        raise SystemExit(f"dosrun: the emulated PC did not finish the run: {missing}")
-    run = ParseRun(result.files, "OUT.TXT", "EXIT.TXT")
+        raise SessionFailed(f"the emulated PC did not finish the run: {missing}")
+    try:
+        run = ParseRun(result.files, "OUT.TXT", "EXIT.TXT")
+    except ValueError:
+        raise SessionFailed(f"DOS could not start {options.program}.COM")
     return Shown(options, BdaDump.FromMemory(result.files["BEFORE.BIN"]),
                  BdaDump.FromMemory(result.files["AFTER.BIN"]),
                  Screen.FromMemory(result.files["SCREEN.BIN"]), run)
@@ -335,28 +421,43 @@ def ServeWeb(directory):
     return 0
 
 
-def main(argv):
+def Prepare(target):
+    """Builds `target` in build/; returns (the programs' folder, the helpers')."""
+    build = os.path.join(ROOT, "build")
+    Build(build, target)
+    return os.path.join(build, "dos"), os.path.join(build, "tests", "dos", "helpers")
+
+
+def main(argv, prepare=Prepare):
+    """Returns the program's exit code, or one of dosrun's own (FAILED,
+    DID_NOT_RUN, NOT_INSTALLED) with the reason on standard error."""
     try:
         options = ParseCommandLine(argv)
     except UsageError as e:
         sys.stderr.write(f"dosrun: {e}\n{MakeParser().format_usage()}")
-        return 2
+        return FAILED
     if options.window and not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
         sys.stderr.write("dosrun: no display for --window; running without a window\n")
         options.window = False
-    build = os.path.join(ROOT, "build")
-    if options.web:
-        Build(build, "web")  # the page's target (the helpers come along)
-        return ServeWeb(os.path.join(build, "dist", "web"))
-    Build(build, options.program)
     try:
-        out, _, _ = RunProgram(options, os.path.join(build, "dos"),
-                               os.path.join(build, "tests", "dos", "helpers"))
-    except ValueError as e:  # a PC the emulator cannot be
+        if options.web:
+            prepare("web")  # the page's target (the helpers come along)
+            return ServeWeb(os.path.join(ROOT, "build", "dist", "web"))
+        out, exit_code, _ = RunProgram(options, *prepare(options.program))
+    except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
-        return 2
+        return NOT_INSTALLED
+    except SessionFailed as e:
+        sys.stderr.write(f"dosrun: {e}\n")
+        return DID_NOT_RUN
+    except (BuildFailed, NotPossible) as e:
+        sys.stderr.write(f"dosrun: {e}\n")
+        return FAILED
     sys.stdout.write(out)
-    return 0
+    if exit_code is None:
+        sys.stderr.write("dosrun: the program's exit code is not one the batch tells exactly\n")
+        return FAILED
+    return exit_code
 
 
 if __name__ == "__main__":

@@ -34,3 +34,24 @@ def ReadAll(folder, leave_out=()):
             with open(path, "rb") as f:
                 files[name.upper()] = f.read()
     return files
+
+
+BATCH = "RUN.BAT"
+FLOPPY = "FLOPPY.IMG"
+# DOSBox's own command for a diskette image on drive C:, made drive A:.
+MOUNT_FLOPPY = f"IMGMOUNT A C:\\{FLOPPY} -t floppy > NUL"
+
+
+def Stage(folder, session, *, first=(), last=(), mount_floppy=False):
+    """Puts the session's files into `folder` with its batch, BATCH: the
+    lines `first`, the session's own, then `last`. With `mount_floppy` the
+    diskette image goes there too, as FLOPPY, and the batch mounts it first.
+    Returns the names that are the session's own, for ReadAll to leave out."""
+    own, lines = {*session.files, BATCH}, list(session.lines)
+    if mount_floppy and session.floppy:
+        Put(folder, FLOPPY, session.floppy)
+        lines.insert(0, MOUNT_FLOPPY)
+        own.add(FLOPPY)
+    PutAll(folder, session.files)
+    Put(folder, BATCH, Batch([*first, *lines, *last]))
+    return own

@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.session import Result
+from dospc.session import UART_ADDRESSES, Emulator, NotInstalled, NotPossible, Result
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
@@ -66,6 +66,8 @@ BPB_HIDDEN_SECTORS = 0x1C
 BPB_DRIVE_NUMBER = 0x24
 FIRST_HARD_DISK = 0x80
 
+SESSION_DRIVE = "D"  # the second hard disk: C: is the one it boots from
+
 # SWITCHES=/F: no pause for F5/F8 at boot (2 s once a CONFIG.SYS exists).
 # BUFFERS=40: FreeDOS's few default disk buffers made each program start
 # here about a third slower (10 did as well, 20 and 99 did worse).
@@ -77,24 +79,18 @@ BUFFERS=40
 # default; console input still notices Ctrl-C.
 AUTOEXEC = f"""@ECHO OFF
 BREAK OFF
-D:
-CALL RUN.BAT
-D:\\{EXIT_HELPER[:-4]}
+{SESSION_DRIVE}:
+CALL {dosfiles.BATCH}
+{SESSION_DRIVE}:\\{EXIT_HELPER[:-4]}
 """
 
-# UARTs in the order QEMU numbers its -serial ports: COM1 to COM4.
-UART_ADDRESSES = (0x3F8, 0x2F8, 0x3E8, 0x2E8)
 VIDEO_CARDS = {"svga_s3": "std"}  # any VGA: QEMU's own
 CPUS = {None: None, "486": "486", "pentium": "pentium"}
 FLOPPY_DRIVE_TYPES = {None: "auto", 1200: "120", 1440: "144", 2880: "288"}
-
-
-class NotPossible(ValueError):
-    """A machine that QEMU cannot be."""
-
-    def __init__(self, what, why=None):
-        super().__init__(f"{what}: not possible on this emulator (QEMU"
-                         + (f": {why})" if why else ")"))
+# With drive type "auto" QEMU takes a drive of its own types for the
+# diskette, and a 2.88 MB one for an empty drive; SeaBIOS reports the
+# drive's type from CMOS, whatever diskette is in it.
+AUTO_DRIVES = {360: 1200, 720: 1440, 1200: 1200, 1440: 1440, None: 2880}
 
 
 def _Chs(lba):
@@ -176,23 +172,16 @@ def ReadDataDisk(path, folder):
     _Mtools("mcopy", "-n", "-o", "-i", _Volume(path), "::*", folder)
 
 
+# QEMU numbers its -serial ports COM1 to COM4, at UART_ADDRESSES in order,
+# and SeaBIOS lists them with no gap (the record's uarts_in_order).
 def _Uarts(uarts):
-    count = sum(uarts)
-    if tuple(uarts) != (True,) * count + (False,) * (len(uarts) - count):
-        wanted = ", ".join(f"{a:03X}h" for a, present in zip(UART_ADDRESSES, uarts) if present)
-        raise NotPossible(f"UARTs at {wanted} alone", "it numbers its serial ports in order, "
-                          "COM1 at 3F8h first, and SeaBIOS lists them with no gap")
-    return ["-serial", "null"] * count
+    return ["-serial", "null"] * sum(uarts)
 
 
 def _FloppyDrive(machine, floppy):
     drive = machine.floppy_drive
     if drive == 0:
-        if floppy:
-            raise NotPossible("a diskette in a PC without a floppy drive")
         return []
-    if drive not in FLOPPY_DRIVE_TYPES:
-        raise NotPossible(f"a {drive} KB floppy drive", "its drives are of 1200, 1440 and 2880 KB")
     device = f"floppy,unit=0,drive-type={FLOPPY_DRIVE_TYPES[drive]}"
     if not floppy:
         return ["-device", device]
@@ -207,10 +196,9 @@ def _HardDisk(name, path, unit, cylinders):
 
 
 def CommandLine(machine, boot, data, floppy, window=False):
-    if machine.video not in VIDEO_CARDS:
-        raise NotPossible(f"a {machine.video} video card", "its one video card is a VGA: svga_s3")
-    if machine.cpu not in CPUS:
-        raise NotPossible(f"a {machine.cpu} processor", "it has 486 and pentium")
+    refusal = EMULATOR.Refusal(machine, diskette=bool(floppy), window=window)
+    if refusal:
+        raise NotPossible(refusal)
     # TCG, not KVM: a real-mode DOS exits to the host at every port access,
     # which made KVM about eight times slower here.
     args = [QEMU, "-machine", "pc", "-accel", "tcg", "-nodefaults", "-no-reboot", "-m", "16",
@@ -241,9 +229,10 @@ def Missing():
 
 
 def Run(session):
+    EMULATOR.Check(session)
     missing = Missing()
     if missing:
-        raise SystemExit(missing)
+        raise NotInstalled(missing)
     if EXIT_HELPER not in session.files:
         raise ValueError(f"{EXIT_HELPER} is not among the session's files: take the helpers "
                          "through dospc.helpers.HelperFiles")
@@ -256,8 +245,7 @@ def Run(session):
             shutil.copyfile(session.floppy, floppy)
         folder = os.path.join(scratch, "files")
         os.makedirs(folder)
-        dosfiles.PutAll(folder, session.files)
-        dosfiles.Put(folder, "RUN.BAT", dosfiles.Batch(session.lines))
+        own = dosfiles.Stage(folder, session)
         MakeBootDisk(boot, AUTOEXEC, CONFIG)
         MakeDataDisk(data, folder)
         limit = None if session.window else session.time_limit or TIME_LIMIT
@@ -282,5 +270,13 @@ def Run(session):
             ReadDataDisk(data, results)
         except RuntimeError as e:  # a disk left half-written by a killed QEMU
             console += f"\nthe session's disk could not be read back: {e}\n"
-        leave_out = {*session.files, "RUN.BAT"}
-        return Result(dosfiles.ReadAll(results, leave_out=leave_out), timed_out, console)
+        return Result(dosfiles.ReadAll(results, leave_out=own), timed_out, console)
+
+
+# SeaBIOS on QEMU's PC: no printer or game port at power-on.
+EMULATOR = Emulator(
+    name="qemu", title="QEMU with SeaBIOS, booting FreeDOS", run=Run,
+    cpus=tuple(c for c in CPUS if c), default_cpu=None, videos=tuple(VIDEO_CARDS),
+    session_drive=SESSION_DRIVE, equipment=0x00, uarts_in_order=True,
+    drive_types=(0, *(d for d in FLOPPY_DRIVE_TYPES if d)), drive_for=AUTO_DRIVES,
+    reads_across_64k=False, window=True, screenshot=False)

@@ -1,9 +1,15 @@
 """The interface every emulated PC shares: a Machine, a Session run on it,
-and the Result that comes back."""
+the Result that comes back, and the Emulator record in which each back end
+says once what its PC has and does."""
 
 from dataclasses import dataclass, field
+from typing import Callable
 
+# The four standard UARTs, COM1 to COM4: an emulated PC has a UART only at
+# these, and Machine.uarts says which of them it has.
+UART_ADDRESSES = (0x3F8, 0x2F8, 0x3E8, 0x2E8)
 DEFAULT_UARTS = (True, True, False, False)  # COM1 and COM2, as most PCs
+SERIAL_COUNT_SHIFT = 1  # the equipment byte's (40:11h) serial-port count, bits 1-3
 
 
 @dataclass(frozen=True)
@@ -15,15 +21,16 @@ class Machine:
     cpu: str = None  # None: the emulator's own default
     uarts: tuple = DEFAULT_UARTS
     # Drive A:'s type in KB (1200, 1440, 2880), 0 for no drive at all; None:
-    # the emulator's own choice, fitted to the diskette. Only QEMU has types.
+    # the emulator's own choice, fitted to the diskette. Only emulators with
+    # drive types (Emulator.drive_types) take one.
     floppy_drive: int = None
 
 
 @dataclass
 class Session:
-    """One boot of the PC: `files` maps DOS file names on drive C: (D: on
-    QEMU, which boots from C:) to host paths or bytes; `lines` is the batch,
-    run from that drive's root with echo off;
+    """One boot of the PC: `files` maps DOS file names on the session's
+    drive (Emulator.session_drive) to host paths or bytes; `lines` is the
+    batch, run from that drive's root with echo off;
     `floppy` is a diskette image for drive A: (or None: an empty drive)."""
     machine: Machine
     files: dict
@@ -31,7 +38,7 @@ class Session:
     floppy: str = None
     time_limit: float = None  # seconds; None: the back end's own
     window: bool = False  # a visible emulator window, with no time limit
-    screenshot: str = None  # a PNG file for the screen at the end (DOSBox-X only)
+    screenshot: str = None  # a PNG file for the screen at the end
 
     def Add(self, *lines):
         self.lines.extend(lines)
@@ -39,9 +46,9 @@ class Session:
 
 @dataclass
 class Result:
-    """The files on drive C: after the batch (upper-case names), whether the
-    session had to be stopped at its time limit, and what the emulator
-    itself printed (its log or console, for error messages)."""
+    """The files on the session's drive after the batch (upper-case names),
+    whether the session had to be stopped at its time limit, and what the
+    emulator itself printed (its log or console, for error messages)."""
     files: dict
     timed_out: bool = False
     console: str = ""
@@ -55,15 +62,89 @@ class Result:
         return f"{', '.join(missing)} not written{why}"
 
 
-def _Backends():
-    from dospc import dosbox, dosboxx, qemu
-    return {"dosbox": dosbox.Run, "dosbox-x": dosboxx.Run, "qemu": qemu.Run}
+class NotPossible(ValueError):
+    """A machine, or a way of running it, that the emulator cannot be."""
 
 
-def Run(session):
-    """Runs the session on the emulator its machine names."""
-    backends = _Backends()
-    if session.machine.emulator not in backends:
-        raise ValueError(f"no emulator {session.machine.emulator!r}; "
-                         f"there are {', '.join(sorted(backends))}")
-    return backends[session.machine.emulator](session)
+class NotInstalled(SystemExit):
+    """An emulator, or a tool or file a session needs, is not on this
+    machine; the message names what to install or where it belongs."""
+
+
+def _Words(items):
+    items = [str(i) for i in items]
+    return items[0] if len(items) == 1 else f"{', '.join(items[:-1])} and {items[-1]}"
+
+
+@dataclass(frozen=True)
+class Emulator:
+    """One emulated PC as its back end runs it, written once: the back end,
+    tools/dosrun's options and help, and the tests' expectations read it."""
+    name: str                # Machine.emulator, tools/dosrun --emulator
+    title: str               # for people: which emulator, BIOS and DOS
+    run: Callable            # Run(session) -> Result
+    cpus: tuple              # processors a Machine may name
+    default_cpu: str         # the processor with Machine.cpu None (None: the emulator's own)
+    videos: tuple            # video cards a Machine may name; svga_s3 is the default
+    session_drive: str       # the drive the session's files and batch are on
+    equipment: int           # the equipment byte at power-on, its serial-port count left out
+    uarts_in_order: bool     # UARTs only from COM1 on with no gap (as the BIOS numbers them)
+    # Floppy drive types in KB that Machine.floppy_drive may name (0: no
+    # drive); none: the drive is fitted to the diskette.
+    drive_types: tuple
+    # Drive A:'s type in KB (what INT 13h fn 08h reports) where the Machine
+    # names none, by the diskette's KB (None: no diskette); None: no type,
+    # the call fails.
+    drive_for: dict
+    reads_across_64k: bool   # INT 13h reads into a buffer across 64 KiB, as no floppy DMA can
+    window: bool             # can show its window (Session.window)
+    screenshot: bool         # can save the screen as a PNG (Session.screenshot)
+
+    def DriveType(self, machine, diskette):
+        """The drive type (KB) that the BIOS reports for drive A: with a
+        diskette of `diskette` KB in it (None: empty); None: no type."""
+        if machine.floppy_drive is not None:
+            return machine.floppy_drive or None
+        return self.drive_for[diskette]
+
+    def Equipment(self, ports):
+        """The equipment byte at power-on with `ports` serial ports."""
+        return self.equipment | ports << SERIAL_COUNT_SHIFT
+
+    def Refusal(self, machine, *, diskette=False, window=False, screenshot=False):
+        """Why this emulator cannot be `machine` (with a diskette in A:, a
+        window, a screenshot) in one sentence, or None when it can."""
+        def No(what, why):
+            return f"{what}: not possible on this emulator ({self.title}: {why})"
+        if machine.cpu is not None and machine.cpu not in self.cpus:
+            return No(f"the {machine.cpu} processor", f"it has {_Words(self.cpus)}")
+        if machine.video not in self.videos:
+            return No(f"the {machine.video} video card", f"it has {_Words(self.videos)}")
+        count = sum(machine.uarts)
+        if self.uarts_in_order and tuple(machine.uarts) != (True,) * count + (False,) * (
+                len(machine.uarts) - count):
+            wanted = ", ".join(f"{a:03X}h" for a, present in zip(UART_ADDRESSES, machine.uarts)
+                               if present)
+            return No(f"UARTs at {wanted} alone", "its BIOS numbers serial ports in order, "
+                      "COM1 at 3F8h first, with no gap")
+        drive = machine.floppy_drive
+        kind = "a PC without a floppy drive" if drive == 0 else f"a {drive} KB floppy drive"
+        if drive is not None and not self.drive_types:
+            return No(kind, "it fits the drive to the diskette")
+        if drive is not None and drive not in self.drive_types:
+            kinds = [f"{k} KB" for k in self.drive_types if k]
+            return No(kind, f"its drives are of {_Words(kinds)}")
+        if drive == 0 and diskette:
+            return No("a diskette in a PC without a floppy drive", "drive A: is not there")
+        if window and not self.window:
+            return No("a window", "it runs here without one")
+        if screenshot and not self.screenshot:
+            return No("a screenshot", "its back end cannot take one")
+        return None
+
+    def Check(self, session):
+        """Raises NotPossible when the session asks for what this PC cannot be."""
+        refusal = self.Refusal(session.machine, diskette=bool(session.floppy),
+                               window=session.window, screenshot=bool(session.screenshot))
+        if refusal:
+            raise NotPossible(refusal)

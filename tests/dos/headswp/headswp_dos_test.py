@@ -10,9 +10,8 @@ import sys
 import tempfile
 from dataclasses import dataclass
 
-from dospc import Machine, Run, Session
+from dospc import EMULATORS, Machine, Run, Session
 from dospc.disks import MakeFloppy
-from dospc.differences import ForEmulator, On
 from dospc.expected import Transcript
 from dospc.helpers import HelperFiles
 from dospc.records import ParseRun, RunLines
@@ -44,7 +43,6 @@ class Case:
     detects: bool = True    # whether get drive parameters is called
     stdin: str = "KEYS.TXT"
     direct: bool = False    # started from the batch, exit code by ERRORLEVEL
-    differs: tuple = ()     # dospc.differences: what another emulator shows instead
 
 
 @dataclass
@@ -54,7 +52,6 @@ class BiosCase:
     name: str
     command: str
     printed: str
-    differs: tuple = ()
 
 
 @dataclass
@@ -65,50 +62,53 @@ class SweepCase:
     name: str
     count: int
     step: int
-    differs: tuple = ()
 
 
 def FullRun(announce):
     return announce + FULL_RUN_TAIL
 
 
-# QEMU has no 360 KB drive: it takes a 1.2 MB drive for the diskette.
-IN_1200K_DRIVE = On("qemu", "INT 13h fn 08h reports the 1.2 MB drive (CMOS type), not the "
-                    "360 KB diskette in it: 80 tracks",
-                    stdout=lambda text: text.replace(TRACKS_40, TRACKS_80), last_track=79)
+# BIOSDISK P's line for a drive of each type (KB).
+DRIVE_PARAMETERS = {
+    360: "CF 0 AH 00 BL 01 CX 2709 DX 0101",
+    1200: "CF 0 AH 00 BL 02 CX 4F0F DX 0101",
+    1440: "CF 0 AH 00 BL 04 CX 4F12 DX 0101",
+    2880: "CF 0 AH 00 BL 05 CX 4F24 DX 0101",
+}
 
-FLOPPY_360K = [
-    Case("FullRunDirect", "A:", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=10,
-         last_track=39, direct=True, differs=(IN_1200K_DRIVE,)),
-    Case("FullRun", "A:", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=10, last_track=39,
-         differs=(IN_1200K_DRIVE,)),
-    Case("OnePassNoHeader", "a: /P1 /NOH", FullRun(DETECTED + TRACKS_40), 0, passes=1,
-         last_track=39, differs=(IN_1200K_DRIVE,)),
-    Case("ZeroPassesMean256", "A: /P0", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=256,
-         last_track=39, differs=(IN_1200K_DRIVE,)),
-    Case("DetectionOverridesTracks", "A: /T80 /P2", FullRun(BANNER + DETECTED + TRACKS_40), 0,
-         passes=2, last_track=39, differs=(IN_1200K_DRIVE,)),
-    Case("InputFromNul", "A: /P1", FullRun(BANNER + DETECTED + TRACKS_40), 0, passes=1,
-         last_track=39, stdin="NUL", differs=(IN_1200K_DRIVE,)),
-    Case("InputEndsWithoutReturn", "A: /P1", FullRun(BANNER + DETECTED + TRACKS_40), 0,
-         passes=1, last_track=39, stdin="NORET.TXT", differs=(IN_1200K_DRIVE,)),
-    Case("EmptyTail", "", BANNER + USAGE, 1, detects=False),
-    Case("NoHeaderAlone", "/NOH", USAGE, 1, detects=False),
-    Case("InvalidOption", "A: /X", INVALID, 1, detects=False),
-    Case("EmptyDriveWithoutTracks", "B:", BANNER + NO_TRACK_COUNT, 1, drive=1),
-    Case("EmptyDriveWith40Tracks", "B: /T40 /P2", FullRun(BANNER + TRACKS_40), 0, drive=1,
-         passes=2, last_track=39),
-    Case("EmptyDriveWith35Tracks", "B: /T35 /P1", FullRun(BANNER + TRACKS_80), 0, drive=1,
-         passes=1, last_track=34),
-    Case("EmptyDriveWithTrackWithoutDigits", "B: /T /P1", FullRun(BANNER + TRACKS_80), 0,
-         drive=1, passes=1, last_track=255),
-    BiosCase("DriveParameters", "P", "CF 0 AH 00 BL 01 CX 2709 DX 0101",
-             differs=(On("qemu", "the 1.2 MB drive's type from CMOS, not the diskette's",
-                         printed="CF 0 AH 00 BL 02 CX 4F0F DX 0101"),)),
-    BiosCase("ReadAcross64KiB", "X", "CF 0 AH 00",
-             differs=(On("qemu", "floppy DMA cannot cross 64 KiB: the BIOS refuses the read",
-                         printed="CF 1 AH 09"),)),
-]
+
+def Floppy360k(emulator):
+    """The cases with a 360 KB diskette, in the drive the emulator's record
+    puts it in: INT 13h fn 08h reports the drive, so in a 1.2 MB drive (QEMU
+    has no 360 KB one) HEADSWP cleans 80 tracks; and what the BIOS does
+    with a read across 64 KiB, which floppy DMA cannot do."""
+    pc = EMULATORS[emulator]
+    drive = pc.drive_for[360]
+    tracks, last = (TRACKS_40, 39) if drive == 360 else (TRACKS_80, 79)
+    full_run = FullRun(BANNER + DETECTED + tracks)
+    return [
+        Case("FullRunDirect", "A:", full_run, 0, passes=10, last_track=last, direct=True),
+        Case("FullRun", "A:", full_run, 0, passes=10, last_track=last),
+        Case("OnePassNoHeader", "a: /P1 /NOH", FullRun(DETECTED + tracks), 0, passes=1,
+             last_track=last),
+        Case("ZeroPassesMean256", "A: /P0", full_run, 0, passes=256, last_track=last),
+        Case("DetectionOverridesTracks", "A: /T80 /P2", full_run, 0, passes=2, last_track=last),
+        Case("InputFromNul", "A: /P1", full_run, 0, passes=1, last_track=last, stdin="NUL"),
+        Case("InputEndsWithoutReturn", "A: /P1", full_run, 0, passes=1, last_track=last,
+             stdin="NORET.TXT"),
+        Case("EmptyTail", "", BANNER + USAGE, 1, detects=False),
+        Case("NoHeaderAlone", "/NOH", USAGE, 1, detects=False),
+        Case("InvalidOption", "A: /X", INVALID, 1, detects=False),
+        Case("EmptyDriveWithoutTracks", "B:", BANNER + NO_TRACK_COUNT, 1, drive=1),
+        Case("EmptyDriveWith40Tracks", "B: /T40 /P2", FullRun(BANNER + TRACKS_40), 0, drive=1,
+             passes=2, last_track=39),
+        Case("EmptyDriveWith35Tracks", "B: /T35 /P1", FullRun(BANNER + TRACKS_80), 0, drive=1,
+             passes=1, last_track=34),
+        Case("EmptyDriveWithTrackWithoutDigits", "B: /T /P1", FullRun(BANNER + TRACKS_80), 0,
+             drive=1, passes=1, last_track=255),
+        BiosCase("DriveParameters", "P", DRIVE_PARAMETERS[drive]),
+        BiosCase("ReadAcross64KiB", "X", "CF 0 AH 00" if pc.reads_across_64k else "CF 1 AH 09"),
+    ]
 
 
 def EightyTracks():
@@ -124,27 +124,28 @@ def DriveType(printed):
 class Floppy:
     """A session: the diskette in A: (KB, None for none), the drive's type
     where the emulator has types (None: fitted to the diskette, 0: no
-    drive), the cases, and whether INT13REC logs them."""
+    drive), the cases (or a function of the emulator that gives them), and
+    whether INT13REC logs them."""
     size: int
-    cases: list
+    cases: object
     drive: int = None
     recorder: bool = True
 
 
 SESSIONS = {
     "dosbox": {
-        "floppy360k": Floppy(360, FLOPPY_360K),
+        "floppy360k": Floppy(360, Floppy360k),
         "floppy720k": Floppy(720, EightyTracks()),
         "floppy1200k": Floppy(1200, EightyTracks()),
         "floppy1440k": Floppy(1440, EightyTracks()),
     },
     "qemu": {
-        "floppy360k": Floppy(360, FLOPPY_360K),
+        "floppy360k": Floppy(360, Floppy360k),
         # An empty drive: its type is in CMOS, so detection works, and the
         # reads fail (they are not looked at).
-        "drive1200k": Floppy(None, DriveType("CF 0 AH 00 BL 02 CX 4F0F DX 0101"), drive=1200),
-        "drive1440k": Floppy(720, DriveType("CF 0 AH 00 BL 04 CX 4F12 DX 0101"), drive=1440),
-        "drive2880k": Floppy(1440, DriveType("CF 0 AH 00 BL 05 CX 4F24 DX 0101"), drive=2880),
+        "drive1200k": Floppy(None, DriveType(DRIVE_PARAMETERS[1200]), drive=1200),
+        "drive1440k": Floppy(720, DriveType(DRIVE_PARAMETERS[1440]), drive=1440),
+        "drive2880k": Floppy(1440, DriveType(DRIVE_PARAMETERS[2880]), drive=2880),
         "nodrive": Floppy(None, [
             Case("NoDriveWithoutTracks", "A:", BANNER + NO_TRACK_COUNT, 1),
             Case("NoDriveWith80Tracks", "A: /T80 /P1", FullRun(BANNER + TRACKS_80), 0,
@@ -287,7 +288,7 @@ def CheckCase(index, case, result, seen):
 
 def RunSession(name, emulator, headswp, helpers):
     floppy = SESSIONS[emulator][name]
-    cases = [ForEmulator(case, emulator) for case in floppy.cases]
+    cases = floppy.cases(emulator) if callable(floppy.cases) else floppy.cases
     with tempfile.TemporaryDirectory(prefix="dosmaint-floppy-") as scratch:
         files = {"HEADSWP.COM": headswp, "KEYS.TXT": KEYS, "NORET.TXT": NO_RETURN,
                  **HelperFiles(helpers, "RUNPROG", "INT13REC", "BIOSDISK", "SHIFTRUN",

@@ -1,0 +1,55 @@
+"""The README's tools/dosrun options and exit statuses: what it says of each
+option whose values come from the emulators' records is what --help says
+(so a processor or card added to a record shows where the README lags), and
+it names dosrun's own exit statuses."""
+
+import os
+import re
+import sys
+
+from dospc import dosrun
+from dospc.report import ReportCases
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+OPTION = re.compile(r"^    (--[\w-]+)(?: [A-Z][\w.]*)?(.*)$")
+CONTINUED = re.compile(r"^ {15,}\S")
+
+
+def Words(text):
+    return " ".join(text.split())
+
+
+def OptionTexts(readme):
+    """{--option: its text} from the README's indented option list."""
+    texts, current = {}, None
+    for line in readme.split("\n"):
+        m = OPTION.match(line)
+        if m:
+            current = m.group(1)
+            texts[current] = m.group(2)
+        elif current and CONTINUED.match(line):
+            texts[current] += " " + line
+        else:
+            current = None
+    return {option: Words(text) for option, text in texts.items()}
+
+
+def main():
+    with open(os.path.join(ROOT, "README.md")) as f:
+        readme = f.read()
+    texts = OptionTexts(readme)
+    results = []
+    for option, help_text in dosrun.OptionHelp().items():
+        said = texts.get(f"--{option}")
+        errors = [] if said is not None and Words(help_text) in said else [
+            f"the README says {said!r}\n--help says {help_text!r}"]
+        results.append((f"Option.{option}", errors))
+    for name in ("FAILED", "DID_NOT_RUN", "NOT_INSTALLED"):
+        code = getattr(dosrun, name)
+        results.append((f"ExitStatus.{name}", [] if f"\n- {code}: " in readme else [
+            f"the README does not list exit status {code}"]))
+    return ReportCases(results)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,19 @@
+"""Every emulated PC by its name: the one place that knows the back ends.
+A new emulator is a module with its Run and its Emulator record, named here."""
+
+from dospc import dosbox, dosboxx, qemu
+
+EMULATORS = {e.name: e for e in (dosbox.EMULATOR, dosboxx.EMULATOR, qemu.EMULATOR)}
+DEFAULT = dosbox.EMULATOR.name
+
+
+def Get(name):
+    """The Emulator record of `name`; ValueError for no such emulator."""
+    if name not in EMULATORS:
+        raise ValueError(f"no emulator {name!r}; there are {', '.join(EMULATORS)}")
+    return EMULATORS[name]
+
+
+def Run(session):
+    """Runs the session on the emulator its machine names."""
+    return Get(session.machine.emulator).run(session)
