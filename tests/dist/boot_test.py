@@ -18,11 +18,11 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-QEMU = "qemu-system-i386"
-# QEMU has drives of 1.2 and 1.44 MB: a 360 KB diskette goes into the first,
-# a 720 KB one into the second, as on a real AT.
-IMAGES = {"dosmaint-360k.img": "120", "dosmaint-720k.img": "144",
-          "dosmaint-1200k.img": "120", "dosmaint-1440k.img": "144"}
+from dospc.disks import FLOPPY_SIZES
+from dospc.qemu import AUTO_DRIVES, FLOPPY_DRIVE_TYPES, QEMU
+
+# Each image in the drive QEMU fits for its size, as a session does.
+IMAGES = {f"dosmaint-{kb}k.img": FLOPPY_DRIVE_TYPES[AUTO_DRIVES[kb]] for kb in FLOPPY_SIZES}
 TEXT_SCREEN, COLUMNS, ROWS = 0xB8000, 80, 25
 STEP_SECONDS = 20  # the longest wait for one screen (about 0.3 s normally)
 # How long the screen must stay as it is: a PC that boots again by itself
