@@ -19,9 +19,13 @@ set(DOS_CXX_FLAGS
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
     -fno-stack-protector -fcf-protection=none -fomit-frame-pointer
     -mno-mmx -mno-sse -fno-strict-aliasing -ffunction-sections -fdata-sections
-    -malign-data=abi -Wall -Wextra -I${PROJECT_SOURCE_DIR})
+    -malign-data=abi -mtune-ctrl=partial_reg_stall -Wall -Wextra -I${PROJECT_SOURCE_DIR})
 # i386 GCC aligns arrays of 32 bytes and more to 32 by default: padding
 # that a .COM pays for in every string table.
+# partial_reg_stall: GCC otherwise widens 16-bit moves and operations to 32
+# bits to dodge a stall of later processors, and in 16-bit code each wide
+# one pays an operand-size prefix (a 3-byte movw becomes a 4-byte movl or
+# movzwl).
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
