@@ -14,18 +14,25 @@ endif()
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 
 set(DOS_CXX_FLAGS
-    -std=c++20 -m16 -march=i386 -Os -mregparm=3 -mpreferred-stack-boundary=2
+    -std=c++20 -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
     -ffreestanding -nostdlib -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
     -fno-stack-protector -fcf-protection=none -fomit-frame-pointer
     -mno-mmx -mno-sse -fno-strict-aliasing -ffunction-sections -fdata-sections
-    -malign-data=abi -mtune-ctrl=partial_reg_stall -Wall -Wextra -I${PROJECT_SOURCE_DIR})
+    -malign-data=abi -Wall -Wextra -I${PROJECT_SOURCE_DIR})
 # i386 GCC aligns arrays of 32 bytes and more to 32 by default: padding
 # that a .COM pays for in every string table.
-# partial_reg_stall: GCC otherwise widens 16-bit moves and operations to 32
-# bits to dodge a stall of later processors, and in 16-bit code each wide
-# one pays an operand-size prefix (a 3-byte movw becomes a 4-byte movl or
-# movzwl).
+
+# Size before speed; each flag's saving as measured when it came in.
+list(APPEND DOS_CXX_FLAGS
+     # GCC otherwise widens 16-bit moves and operations to 32 bits, to spare
+     # later processors a partial-register stall; in 16-bit code each widened
+     # one pays an operand-size prefix (a 3-byte movw becomes a 4-byte movl).
+     # UARTSET -44 bytes, HEADSWP -15.
+     -mtune-ctrl=partial_reg_stall
+     # Shorter instruction sequences where -Os still picks faster ones.
+     # UARTSET -24.
+     -Oz)
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
