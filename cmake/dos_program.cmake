@@ -32,7 +32,11 @@ list(APPEND DOS_CXX_FLAGS
      -mtune-ctrl=partial_reg_stall
      # Shorter instruction sequences where -Os still picks faster ones.
      # UARTSET -24.
-     -Oz)
+     -Oz
+     # Forward propagation folds expressions into their uses (a masked
+     # compare into a bit test, say), which here keeps more values alive at
+     # once: more spills and reloads, each a prefixed 32-bit move. UARTSET -39.
+     -fno-tree-forwprop)
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
