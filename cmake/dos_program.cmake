@@ -36,7 +36,11 @@ list(APPEND DOS_CXX_FLAGS
      # Forward propagation folds expressions into their uses (a masked
      # compare into a bit test, say), which here keeps more values alive at
      # once: more spills and reloads, each a prefixed 32-bit move. UARTSET -39.
-     -fno-tree-forwprop)
+     -fno-tree-forwprop
+     # A value that lives across a call goes into a register the callee
+     # keeps, saved once in the prologue, rather than being saved and
+     # restored around each call. UARTSET -2.
+     -fno-caller-saves)
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
