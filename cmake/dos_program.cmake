@@ -40,7 +40,11 @@ list(APPEND DOS_CXX_FLAGS
      # A value that lives across a call goes into a register the callee
      # keeps, saved once in the prologue, rather than being saved and
      # restored around each call. UARTSET -2.
-     -fno-caller-saves)
+     -fno-caller-saves
+     # Shrink-wrapping moves register saves into only the paths that need
+     # them, so a function carries several copies of its pushes and pops.
+     # UARTSET -7.
+     -fno-shrink-wrap)
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
