@@ -12,6 +12,8 @@ if(NOT DOS_CXX)
   message(FATAL_ERROR "The DOS build needs g++ (apt-get install g++), or configure with -DDOSMAINT_DOS=OFF.")
 endif()
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
+find_program(DOS_OBJDUMP NAMES objdump REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(DOS_CXX_FLAGS
     -std=c++20 -m16 -march=i386 -mregparm=3 -mpreferred-stack-boundary=2
@@ -56,6 +58,15 @@ set(DOS_LINK_FLAGS -static -no-pie -fuse-ld=bfd -Wl,-m,elf_i386,--build-id=none,
 
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
 set(DOS_SIZE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com_size.cmake)
+set(DOS_STACK_SCRIPT ${PROJECT_SOURCE_DIR}/tools/stack_depth.py)
+
+# Bytes of a program's stack kept for what interrupts push on it, beyond the
+# program's own deepest path: DOS asks 128 of its callers (the INT frame, the
+# registers it saves before it moves to a stack of its own, and the hardware
+# interrupts that come meanwhile), and a BIOS service (INT 10h, 13h, 16h)
+# runs on its caller's stack throughout, with the hardware interrupts that
+# come during it on top: 128 more.
+set(DOS_INTERRUPT_ROOM 256)
 
 # Fail at configure time, with a clear message, where g++ cannot build for
 # 16-bit real mode or ld cannot make a flat binary.
@@ -117,14 +128,17 @@ function(_dos_library_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# add_com_program(NAME MAX_SIZE bytes [LIBRARIES lib...] [SOURCES src...]
-#                 [OUTPUT_DIRECTORY dir] [EXCLUDE_FROM_ALL])
+# add_com_program(NAME MAX_SIZE bytes [STACK_SIZE bytes] [LIBRARIES lib...]
+#                 [SOURCES src...] [OUTPUT_DIRECTORY dir] [EXCLUDE_FROM_ALL])
 # Builds <dir>/NAME.COM (default: build/dos) from the sources of the
 # libraries (and of the libraries they link), the sources given, and the DOS
 # platform (platform_dos). The link fails when the program is above MAX_SIZE
-# bytes, and every build prints its size.
+# bytes, and every build prints its size. STACK_SIZE is the stack reserved
+# (else com.ld's); the link fails, and says why, where it is less than the
+# deepest path through the program's code, found in the linked program, plus
+# DOS_INTERRUPT_ROOM.
 function(add_com_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 COM "EXCLUDE_FROM_ALL" "MAX_SIZE;OUTPUT_DIRECTORY"
+  cmake_parse_arguments(PARSE_ARGV 1 COM "EXCLUDE_FROM_ALL" "MAX_SIZE;STACK_SIZE;OUTPUT_DIRECTORY"
                         "LIBRARIES;SOURCES")
   if(NOT COM_MAX_SIZE)
     message(FATAL_ERROR "add_com_program(${name}): MAX_SIZE is required")
@@ -156,15 +170,23 @@ function(add_com_program name)
       VERBATIM)
     list(APPEND objects ${object})
   endforeach()
+  set(stack_size)
+  if(COM_STACK_SIZE)  # before com.ld, which asks whether it is defined
+    set(stack_size -Wl,--defsym=__com_stack_size=${COM_STACK_SIZE})
+  endif()
   set(com ${COM_OUTPUT_DIRECTORY}/${name}.COM)
+  set(elf ${obj_dir}/${name}.elf)
   add_custom_command(
     OUTPUT ${com}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${COM_OUTPUT_DIRECTORY}
-    COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} ${DOS_LINK_FLAGS} -Wl,-T,${DOS_LINKER_SCRIPT},--gc-sections
+    COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} ${DOS_LINK_FLAGS} ${stack_size}
+            -Wl,-T,${DOS_LINKER_SCRIPT},--gc-sections
             -Wl,--defsym=__com_max_size=${COM_MAX_SIZE},-Map=${obj_dir}/${name}.map
-            -o ${obj_dir}/${name}.elf ${objects}
-    COMMAND ${DOS_OBJCOPY} -O binary ${obj_dir}/${name}.elf ${com}
-    DEPENDS ${objects} ${DOS_LINKER_SCRIPT}
+            -o ${elf} ${objects}
+    COMMAND Python3::Interpreter ${DOS_STACK_SCRIPT} ${elf} --objdump ${DOS_OBJDUMP}
+            --interrupt-room ${DOS_INTERRUPT_ROOM} --check
+    COMMAND ${DOS_OBJCOPY} -O binary ${elf} ${com}
+    DEPENDS ${objects} ${DOS_LINKER_SCRIPT} ${DOS_STACK_SCRIPT}
     COMMENT "Linking ${name}.COM"
     VERBATIM)
   set(all ALL)
