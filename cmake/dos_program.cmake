@@ -2,9 +2,11 @@
 # real mode and linked by GNU ld (through g++, for link-time optimization)
 # with platform/dos/com.ld.
 #
-# The objects are built by custom commands with exactly the flags below, so
-# nothing of the host configuration (build type, sanitizers, CMAKE_CXX_FLAGS)
-# reaches them.
+# The objects are built by custom commands, not as a library target: a
+# CMake project has one C++ compiler, the host's (clang++ in the sanitizer
+# build), and CMAKE_CXX_FLAGS and the build type's flags reach every target
+# it compiles. The commands use the flags below and, of the libraries, only
+# their include folders and definitions (see _dos_library_usage).
 
 # The machine's g++, whatever compiler the host build uses.
 find_program(DOS_CXX NAMES g++ DOC "g++ used for the DOS programs")
@@ -21,7 +23,7 @@ set(DOS_CXX_FLAGS
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
     -fno-stack-protector -fcf-protection=none -fomit-frame-pointer
     -mno-mmx -mno-sse -fno-strict-aliasing -ffunction-sections -fdata-sections
-    -malign-data=abi -Wall -Wextra -I${PROJECT_SOURCE_DIR})
+    -malign-data=abi -Wall -Wextra)
 # i386 GCC aligns arrays of 32 bytes and more to 32 by default: padding
 # that a .COM pays for in every string table.
 
@@ -96,36 +98,60 @@ function(_dos_probe_toolchain)
 endfunction()
 _dos_probe_toolchain()
 
-# The sources of the libraries named and of every library they link, each
-# once, with absolute paths: a logic library's own list is the DOS program's
-# list. Link items that are no targets (system libraries) bring none.
-function(_dos_library_sources out)
-  set(sources)
+# The libraries named and every library they link, each once, in that
+# order. Link items that are no targets (system libraries) bring nothing; a
+# library marked DOSMAINT_HOST_ONLY or an imported one stops the build.
+function(_dos_libraries out)
   set(seen)
   set(queue ${ARGN})
   while(queue)
     list(POP_FRONT queue library)
+    # target_link_libraries from another folder brackets what it adds with
+    # "::@(folder)" and "::@".
+    string(REGEX REPLACE "^::@(\\(.*\\))?$" "" library "${library}")
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
+    if(library MATCHES "\\$<")
+      message(FATAL_ERROR "A DOS program cannot follow the link item ${library}")
+    endif()
     if(NOT TARGET ${library} OR library IN_LIST seen)
       continue()
     endif()
     list(APPEND seen ${library})
     get_target_property(imported ${library} IMPORTED)
-    if(imported OR library STREQUAL "platform_host")
+    get_target_property(host_only ${library} DOSMAINT_HOST_ONLY)
+    if(imported OR host_only)
       message(FATAL_ERROR "A DOS program cannot take ${library}: link it to the tests only.")
     endif()
-    get_target_property(dir ${library} SOURCE_DIR)
-    get_target_property(library_sources ${library} SOURCES)
-    foreach(source IN LISTS library_sources)
-      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
-      list(APPEND sources ${source})
-    endforeach()
-    get_target_property(links ${library} LINK_LIBRARIES)
+    get_target_property(type ${library} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${library} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${library} LINK_LIBRARIES)
+    endif()
     if(links)
       list(APPEND queue ${links})
     endif()
   endwhile()
-  list(REMOVE_DUPLICATES sources)
-  set(${out} ${sources} PARENT_SCOPE)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The DOS objects take include folders and compile definitions as CMake means
+# them: a library's own sources are compiled with the library's (its own and
+# those its links give it), the program's SOURCES with what the libraries
+# named give their users; a source given twice is compiled once, the first
+# time. Compile options, features and link settings are not taken: they are
+# the host compiler's (warnings, sanitizers, optimization), and 16-bit code
+# has the fixed set above. This sets <out>_INCLUDES and <out>_DEFINITIONS,
+# generator expressions, for `library`'s own sources.
+function(_dos_library_usage out library)
+  get_target_property(type ${library} TYPE)
+  set(prefix)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(prefix INTERFACE_)  # its sources are compiled as its users' are
+  endif()
+  set(${out}_INCLUDES "$<TARGET_PROPERTY:${library},${prefix}INCLUDE_DIRECTORIES>" PARENT_SCOPE)
+  set(${out}_DEFINITIONS "$<TARGET_PROPERTY:${library},${prefix}COMPILE_DEFINITIONS>"
+      PARENT_SCOPE)
 endfunction()
 
 # add_com_program(NAME MAX_SIZE bytes [STACK_SIZE bytes] [LIBRARIES lib...]
@@ -151,22 +177,63 @@ function(add_com_program name)
       message(FATAL_ERROR "add_com_program(${name}): ${library} is no library (define it first)")
     endif()
   endforeach()
-  _dos_library_sources(library_sources ${COM_LIBRARIES})
-  _dos_library_sources(platform_sources platform_dos)
+  # Each source with the library it comes from ("<sources>" for SOURCES):
+  # the libraries' first, then SOURCES, then the DOS platform's.
+  _dos_libraries(libraries ${COM_LIBRARIES})
+  _dos_libraries(platform_libraries platform_dos)
+  list(REMOVE_ITEM libraries ${platform_libraries})
+  set(sources)
+  set(origins)
+  foreach(library IN LISTS libraries ITEMS "<sources>" ${platform_libraries})
+    if(library STREQUAL "<sources>")
+      set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+      set(library_sources ${COM_SOURCES})
+    else()
+      get_target_property(dir ${library} SOURCE_DIR)
+      get_target_property(library_sources ${library} SOURCES)
+      if(NOT library_sources)
+        set(library_sources)  # an interface library of requirements only
+      endif()
+    endif()
+    foreach(source IN LISTS library_sources)
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
+      if(NOT source IN_LIST sources)
+        list(APPEND sources ${source})
+        list(APPEND origins ${library})
+      endif()
+    endforeach()
+  endforeach()
+  set(user_INCLUDES)
+  set(user_DEFINITIONS)
+  foreach(library IN LISTS COM_LIBRARIES ITEMS platform_dos)
+    list(APPEND user_INCLUDES "$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>")
+    list(APPEND user_DEFINITIONS "$<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>")
+  endforeach()
+
   set(obj_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}.com.dir)
   file(MAKE_DIRECTORY ${obj_dir})
   set(objects)
-  foreach(source IN LISTS library_sources COM_SOURCES platform_sources)
-    get_filename_component(source ${source} ABSOLUTE)
+  foreach(source library IN ZIP_LISTS sources origins)
+    if(library STREQUAL "<sources>")
+      set(usage_INCLUDES "${user_INCLUDES}")
+      set(usage_DEFINITIONS "${user_DEFINITIONS}")
+    else()
+      _dos_library_usage(usage ${library})
+    endif()
+    set(includes "$<REMOVE_DUPLICATES:${usage_INCLUDES}>")
+    set(definitions "$<REMOVE_DUPLICATES:${usage_DEFINITIONS}>")
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
     string(MAKE_C_IDENTIFIER ${rel} stem)
     set(object ${obj_dir}/${stem}.o)
     add_custom_command(
       OUTPUT ${object}
-      COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} -MD -MF ${object}.d -c ${source} -o ${object}
+      COMMAND ${DOS_CXX} ${DOS_CXX_FLAGS} "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
+              "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
+              -MD -MF ${object}.d -c ${source} -o ${object}
       DEPENDS ${source}
       DEPFILE ${object}.d
       COMMENT "Compiling ${rel} for DOS (${name})"
+      COMMAND_EXPAND_LISTS
       VERBATIM)
     list(APPEND objects ${object})
   endforeach()
