@@ -6,9 +6,10 @@ follows its control flow from the start-up's switch to its own stack
 (`mov $__stack_top, %esp`): within a function every push, pop and
 adjustment of ESP counts, and a call adds its return address and the
 callee's own deepest use. Each instruction's depth must be the same on
-every path that reaches it; indirect calls and jumps, recursion and
-writes to ESP that it cannot size stop the count with an error rather than
-give a figure that could be short.
+every path that reaches it. A switch's jump goes to each entry of its
+table that lies within the function. Other indirect calls and jumps,
+recursion and writes to ESP that it cannot size stop the count with an
+error rather than give a figure that could be short.
 
 With --check it fails where the stack that the link reserved
 (__stack_top - __bss_end: com.ld's __stack_size, or the program's own
@@ -34,6 +35,7 @@ INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\t(\S+)\s*(.*)$")
 SYMBOL = re.compile(r"^([0-9a-f]+) <(.+)>:$")
 TARGET = re.compile(r"^([0-9a-f]+)(?: <.*>)?$")
 IMMEDIATE = re.compile(r"^\$(0x[0-9a-f]+|\d+),")
+JUMP_TABLE = re.compile(r"^\*(0x[0-9a-f]+)\(,%e[a-z]{2},4\)$")  # a switch's jump
 
 
 class StackError(Exception):
@@ -68,6 +70,20 @@ def ParseDisassembly(text):
     return instructions, symbols
 
 
+def Memory(elf, objdump="objdump"):
+    """The bytes of the program's sections, address -> byte."""
+    text = subprocess.run([objdump, "-s", elf], check=True, capture_output=True,
+                          text=True).stdout
+    memory = {}
+    for line in text.splitlines():
+        m = re.match(r"^ ([0-9a-f]{4,8}) ((?:[0-9a-f]{2,8} ){1,4})", line)
+        if m:
+            data = bytes.fromhex(m.group(2).replace(" ", ""))
+            for offset, byte in enumerate(data):
+                memory[int(m.group(1), 16) + offset] = byte
+    return memory
+
+
 def Symbols(elf, objdump="objdump"):
     """Every symbol's value, from the ELF's symbol table."""
     text = subprocess.run([objdump, "-t", elf], check=True, capture_output=True,
@@ -81,9 +97,10 @@ def Symbols(elf, objdump="objdump"):
 
 
 class Program:
-    def __init__(self, instructions, symbols):
+    def __init__(self, instructions, symbols, memory=None):
         self.instructions = instructions
         self.symbols = symbols
+        self.memory = memory or {}
         self.depths = {}   # function -> (deepest use below its return address, path)
         self.active = []
 
@@ -91,6 +108,23 @@ class Program:
         """The function's name without its parameters."""
         name = self.symbols.get(address, f"{address:x}").replace("(anonymous namespace)::", "")
         return name.split("(")[0]
+
+    def JumpTable(self, address, table):
+        """The targets of a switch's jump: the table's 4-byte entries, as
+        long as they lie within the function that jumps."""
+        start = max(a for a in self.symbols if a <= address)
+        end = min([a for a in self.symbols if a > address] + [max(self.instructions) + 1])
+        targets = []
+        while all(table + i in self.memory for i in range(4)):
+            target = int.from_bytes(bytes(self.memory[table + i] for i in range(4)), "little")
+            if not start <= target < end or target not in self.instructions:
+                break
+            targets.append(target)
+            table += 4
+        if not targets:
+            raise StackError(f"{address:x}: a jump through a table at {table:x} "
+                             "with no entry in its function")
+        return targets
 
     def Target(self, address, operands):
         m = TARGET.match(operands)
@@ -167,7 +201,10 @@ class Program:
                 if measured and mnemonic in ("retw", "retl") and depth != 0:
                     raise StackError(f"{address:x}: returns with {depth} bytes still pushed")
                 continue
-            if mnemonic in JUMPS:
+            if mnemonic in JUMPS and JUMP_TABLE.match(operands):
+                table = int(JUMP_TABLE.match(operands).group(1), 16)
+                successors = [(target, False) for target in self.JumpTable(address, table)]
+            elif mnemonic in JUMPS:
                 successors = [(self.Target(address, operands), False)]
             elif CONDITIONAL.match(mnemonic):
                 successors = [(self.Target(address, operands), False), (following, True)]
@@ -202,9 +239,10 @@ class Program:
         return self.depths[entry]
 
 
-def Deepest(instructions, symbols, entry, stack_top):
-    """(bytes, path): the deepest use below `stack_top` from `entry`."""
-    program = Program(instructions, symbols)
+def Deepest(instructions, symbols, entry, stack_top, memory=None):
+    """(bytes, path): the deepest use below `stack_top` from `entry`;
+    `memory` holds the program's bytes, for its jump tables."""
+    program = Program(instructions, symbols, memory)
     program.stack_top = stack_top
     return program.Walk(entry, measured=False)
 
@@ -223,7 +261,8 @@ def main():
     instructions, symbols = Disassemble(args.elf, args.objdump)
     name = args.elf.rsplit("/", 1)[-1]
     try:
-        depth, path = Deepest(instructions, symbols, values["_start"], values["__stack_top"])
+        depth, path = Deepest(instructions, symbols, values["_start"], values["__stack_top"],
+                              Memory(args.elf, args.objdump))
     except StackError as error:
         print(f"{name}: stack depth unknown: {error}", file=sys.stderr)
         return 1

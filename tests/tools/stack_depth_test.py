@@ -44,9 +44,15 @@ def Program(main, **others):
     return text
 
 
-def Depth(text):
+def Depth(text, memory=None):
     instructions, symbols = stack_depth.ParseDisassembly(text)
-    return stack_depth.Deepest(instructions, symbols, 0x100, STACK_TOP)
+    return stack_depth.Deepest(instructions, symbols, 0x100, STACK_TOP, memory)
+
+
+def Table(address, *entries):
+    """Memory holding 4-byte entries from `address` on."""
+    data = b"".join(entry.to_bytes(4, "little") for entry in entries)
+    return {address + i: byte for i, byte in enumerate(data)}
 
 
 CASES = [
@@ -87,7 +93,8 @@ REFUSED = [
     # (name, program, words of the error)
     ("Recursion", Program(["calll  MAIN", "int    $0x21"]), "recursion"),
     ("IndirectCall", Program(["calll  *%eax", "int    $0x21"]), "indirect"),
-    ("IndirectJump", Program(["jmp    *0x300(,%eax,4)"]), "indirect"),
+    ("IndirectJump", Program(["jmp    *%eax"]), "indirect"),
+    ("JumpTableWithoutEntries", Program(["jmpw   *0x300(,%eax,4)"]), "table"),
     # Main starts at 10Ah; 110h is inside it, past both paths.
     ("DepthDiffersByPath", Program(["je     110", "pushl  %eax", "jmp    110", "int    $0x21"]),
      "stack depths"),
@@ -112,6 +119,14 @@ class DeepestPath(unittest.TestCase):
                                  Outer=["pushl  %ebp", "calll  LEAF", "popl   %ebp", "retl"],
                                  Leaf=["pushw  %ax", "popw   %ax", "retl"]))
         self.assertEqual(calls, [("Main", 0), ("Outer", 8), ("Leaf", 16)])
+
+    def test_jump_table_entries_within_the_function(self):
+        # Main at 10Ah: the table sends it to 10Ch (4 bytes deep) and 112h
+        # (40h deep); 9999h lies outside Main and ends the table.
+        text = Program(["jmpw   *0x300(,%eax,4)", "pushl  %eax", "popl   %eax", "retl",
+                        "subl   $0x40,%esp", "addl   $0x40,%esp", "int    $0x21"])
+        self.assertEqual(Depth(text, Table(0x300, 0x10C, 0x112, 0x9999))[0], 0x40)
+        self.assertEqual(Depth(text, Table(0x300, 0x10C, 0x9999, 0x112))[0], 4)
 
     def test_stack_moved_elsewhere(self):
         text = Program(["int    $0x21"]).replace(f"${STACK_TOP:#x},%esp", "$0x1000,%esp")
