@@ -179,6 +179,8 @@ class Program:
             elif (mnemonic == "movw" and writes_sp and len(operand_list) == 2
                   and operand_list[0] in saved):
                 depth = saved[operand_list[0]]
+            elif mnemonic == "movzwl" and operand_list == ["%sp", "%esp"]:
+                pass  # clears ESP's upper half, as compiled code needs it
             elif mnemonic in ("subl", "subw", "addl", "addw") and writes_sp:
                 m = IMMEDIATE.match(operands)
                 if not m:

@@ -83,6 +83,13 @@ CASES = [
      Program(["pushw  %ds", "movw   %sp,%cs:0x500", "int    $0x21", "movw   %cs:0x500,%sp",
               "popw   %ds", "int    $0x21"]),
      2, ["Main"]),
+    # A glove box: SP kept through a far call to a handler, the upper half of
+    # ESP cleared, the registers stored and dropped.
+    ("GloveBox",
+     Program(["pushal", "movw   %sp,%cs:0x500", "pushfw", "lcallw *%cs:0x504",
+              "movw   %cs:0x500,%sp", "pushfw", "pushw  %ax", "movzwl %sp,%esp",
+              "addw   $0x4,%sp", "popal", "int    $0x21"]),
+     32 + 4, ["Main"]),
     ("LeaMovesTheStack",
      Program(["leal   -0x30(%esp),%esp", "leal   0x30(%esp),%esp", "int    $0x21"]),
      0x30, ["Main"]),
