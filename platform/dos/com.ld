@@ -4,8 +4,10 @@ OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* Bytes of stack placed right after .bss; the heap follows the stack. */
-__stack_size = 0x1000;
+/* Bytes of stack placed right after .bss; the heap follows the stack. A
+   program's build may set its own (add_com_program's STACK_SIZE), which the
+   build checks against the program's deepest path. */
+__stack_size = DEFINED(__com_stack_size) ? __com_stack_size : 0x1000;
 
 SECTIONS
 {

@@ -8,6 +8,23 @@
         .section .text.start, "ax"
         .globl  _start
 _start:
+        # The memory granted ends at the segment in PSP:02h. In a block of
+        # less than 64 KiB DOSBox still starts a .COM with SP at FFFEh, beyond
+        # the block (FreeDOS keeps it inside), so SP goes to the block's end
+        # before anything is pushed, and interrupts are off until then, since
+        # an interrupt's frame would land there too. 8086 instructions, as
+        # the CPU check's.
+        cli
+        movw    PSP_MEMORY_TOP, %ax
+        movw    %cs, %bx
+        subw    %bx, %ax                # paragraphs granted; 1000h and more pass
+        cmpb    $0x10, %ah
+        jae     1f
+        movw    %ax, %sp
+        movb    $4, %cl
+        shlw    %cl, %sp                # the block's end, as an offset
+1:      sti
+
         # The compiled code uses 32-bit registers from its first instruction,
         # so the check is in 8086 instructions. Setting FLAGS bits 12-14
         # (IOPL, NT) and reading them back: an 8086/80186 shows bits 12-15
@@ -15,23 +32,20 @@ _start:
         # bit 15 clear and some of bits 12-14 set.
         pushfw
         popw    %bx                     # FLAGS as DOS handed them over
-        movw    %bx, %ax
-        orb     $0x70, %ah
-        pushw   %ax
+        movw    %bx, %cx
+        orb     $0x70, %ch
+        pushw   %cx
         popfw
         pushfw
-        popw    %ax
+        popw    %cx
         pushw   %bx                     # leave FLAGS as they were
         popfw
-        andb    $0xF0, %ah              # SF: bit 15 set; ZF: bits 12-15 clear
+        andb    $0xF0, %ch              # SF: bit 15 set; ZF: bits 12-15 clear
         jle     .Lno386
 
         # DOS starts a .COM in any block that holds its image, so .bss, the
-        # stack and the heap may lie beyond the memory granted, which ends at
-        # the segment in PSP:02h: checked before any of them is written.
-        movw    PSP_MEMORY_TOP, %ax
-        movw    %cs, %bx
-        subw    %bx, %ax                # paragraphs granted; 1000h and more pass
+        # stack and the heap may lie beyond the memory granted: checked
+        # before any of them is written.
         cmpw    $__memory_paragraphs, %ax
         movw    $__no_room_text, %dx    # com.ld: the program's own report
         movw    $__no_room_exit, %bx

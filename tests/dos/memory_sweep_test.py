@@ -2,7 +2,8 @@
 many paragraphs and /G puts a guard block right behind them. From the
 smallest block that holds its PSP and image up to the memory it needs, the
 program must end at once with its one-line message; from there on it runs
-normally; and it never writes past its block nor breaks DOS's memory chain.
+normally; and it never writes past its block (not one byte, but for the six
+at PSP:FFFAh that DOSBox writes itself) nor breaks DOS's memory chain.
 One session per program."""
 
 import argparse
@@ -45,7 +46,7 @@ PROGRAMS = {
                        Transcript("headswp/banner.txt", "headswp/usage.txt"), 1),
 }
 
-RUNPROG_LINES = re.compile(rb"(.*?)GRANT (\S{4}) GUARD (\w+) CHAIN (\w+)\r\n"
+RUNPROG_LINES = re.compile(rb"(.*?)GRANT (\S{4}) GUARD (OK|BAD \w{5}-\w{5}) CHAIN (\w+)\r\n"
                            rb"(?:EXIT ([0-9A-F]{2})|EXEC FAILED)\r\n", re.S)
 
 
@@ -77,7 +78,9 @@ def CheckRun(program, grant, needed, least, spare, data, loaded_below):
     stdout, seen, guard, chain, code = m.groups()
     errors = []
     if guard != b"OK":
-        errors.append("the program wrote into the block behind its own")
+        first, last = guard[4:].decode().split("-")
+        errors.append("the program wrote into the block behind its own "
+                      f"(PSP+{first}h to PSP+{last}h)")
     if chain != b"OK":
         errors.append("DOS's memory chain is broken")
     if code is None:

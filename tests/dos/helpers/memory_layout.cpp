@@ -14,7 +14,6 @@ constexpr uint8_t kFree = 0x49;
 constexpr uint8_t kResizeBlock = 0x4A;
 constexpr uint8_t kGetListOfLists = 0x52;
 
-constexpr uint16_t kMcbOwner = 1;  // in the paragraph before a block
 constexpr uint16_t kMcbSize = 3;
 constexpr uint8_t kMcbMiddle = 'M';
 constexpr uint8_t kMcbLast = 'Z';
@@ -61,26 +60,45 @@ uint16_t GuardWord(uint16_t segment, uint16_t offset) {
   return static_cast<uint16_t>((segment << 4) + offset) ^ 0xA55A;
 }
 
-// The paragraph DOSBox writes the program's first stack into.
-bool IsStackParagraph(const Layout& layout, uint16_t segment) {
-  return segment == layout.program + kSegmentParagraphs - 1;
+// DOSBox writes the program's first stack words, PSP:FFFAh-FFFFh, itself
+// before the program's first instruction, whatever the block's size.
+constexpr uint16_t kDosBoxStackStart = 0xA;  // in the segment's last paragraph
+
+bool IsDosBoxStack(const Layout& layout, uint16_t segment, uint16_t offset) {
+  return segment == layout.program + kSegmentParagraphs - 1 && offset >= kDosBoxStackStart;
 }
 
-bool GuardIntact(const Layout& layout) {
+// The byte at `offset` in `segment`, counted from the program's PSP.
+uint32_t FromPsp(const Layout& layout, uint16_t segment, uint16_t offset) {
+  return (uint32_t{static_cast<uint16_t>(segment - layout.program)} << 4) + offset;
+}
+
+// Every byte behind the program's block: the guard's header as Arrange left
+// it and its pattern. `bad` gets the first and the last byte that differ,
+// counted from the PSP.
+bool GuardIntact(const Layout& layout, uint32_t bad[2]) {
+  bool intact = true;
+  auto check = [&](uint16_t segment, uint16_t offset, uint8_t want) {
+    if (platform::FarRead8(segment, offset) == want) return;
+    uint32_t at = FromPsp(layout, segment, offset);
+    if (intact) bad[0] = at;
+    bad[1] = at;
+    intact = false;
+  };
   uint16_t header = layout.guard - 1;
-  if (platform::FarRead8(header, 0) != layout.guard_type ||
-      platform::FarRead16(header, kMcbOwner) != DataSegment() ||
-      platform::FarRead16(header, kMcbSize) != layout.guard_size) {
-    return false;
+  for (uint16_t offset = 0; offset < 16; ++offset) {
+    check(header, offset, layout.guard_header[offset]);
   }
   for (uint16_t p = 0; p < layout.guard_size; ++p) {
     uint16_t segment = layout.guard + p;
-    if (IsStackParagraph(layout, segment)) continue;
     for (uint16_t offset = 0; offset < 16; offset += 2) {
-      if (platform::FarRead16(segment, offset) != GuardWord(segment, offset)) return false;
+      if (IsDosBoxStack(layout, segment, offset)) continue;
+      uint16_t want = GuardWord(segment, offset);
+      check(segment, offset, static_cast<uint8_t>(want));
+      check(segment, offset + 1, static_cast<uint8_t>(want >> 8));
     }
   }
-  return true;
+  return intact;
 }
 
 // INT 21h AH=52h: the list of lists in ES:BX; the first block's header
@@ -141,14 +159,16 @@ Layout Arrange(uint16_t paragraphs) {
       layout.guard != layout.program + paragraphs + 1) {
     Fail("RUNPROG: memory could not be arranged for /M\r\n");
   }
-  layout.guard_type = platform::FarRead8(layout.guard - 1, 0);
   platform::FarWrite16(layout.program, PSP_INT20, 0);  // no program's PSP from before
   Free(base);
   Free(layout.program);
   return layout;
 }
 
-void FillGuard(const Layout& layout) {
+void FillGuard(Layout& layout) {
+  for (uint16_t offset = 0; offset < 16; ++offset) {
+    layout.guard_header[offset] = platform::FarRead8(layout.guard - 1, offset);
+  }
   for (uint16_t p = 0; p < layout.guard_size; ++p) {
     uint16_t segment = layout.guard + p;
     for (uint16_t offset = 0; offset < 16; offset += 2) {
@@ -166,7 +186,17 @@ void ReportMemory(const Layout& layout) {
   } else {
     PutText("----");
   }
-  PutText(GuardIntact(layout) ? " GUARD OK" : " GUARD BAD");
+  uint32_t bad[2];
+  if (GuardIntact(layout, bad)) {
+    PutText(" GUARD OK");
+  } else {
+    PutText(" GUARD BAD ");
+    for (int i = 0; i < 2; ++i) {
+      PutHex(static_cast<uint16_t>(bad[i] >> 16), 1);
+      PutHex(static_cast<uint16_t>(bad[i]), 4);
+      PutText(i == 0 ? "-" : "");
+    }
+  }
   PutText(ChainIntact() ? " CHAIN OK\r\n" : " CHAIN BAD\r\n");
 }
 

@@ -11,7 +11,7 @@ struct Layout {
   uint16_t program;
   uint16_t guard;
   uint16_t guard_size;
-  uint8_t guard_type;  // its header's 'M', or 'Z' when it is the last block
+  uint8_t guard_header[16];  // its header paragraph ('M', or 'Z' when last) at FillGuard
 };
 
 // INT 21h AH=4Ah: resizes the block at `segment`.
@@ -22,10 +22,12 @@ void ResizeBlock(uint16_t segment, uint16_t paragraphs);
 // right behind it. Ends RUNPROG with exit code 1 where memory is too small.
 Layout Arrange(uint16_t paragraphs);
 
-// Fills the guard block with its pattern.
-void FillGuard(const Layout& layout);
+// Fills the guard block with its pattern and keeps a copy of its header.
+void FillGuard(Layout& layout);
 
-// Prints "GRANT gggg GUARD OK CHAIN OK" (or "----", "BAD") after the run.
+// Prints "GRANT gggg GUARD OK CHAIN OK" (or "----", "BAD") after the run;
+// a bad guard is followed by the first and last bytes changed behind the
+// block, counted from the program's PSP ("GUARD BAD 0FFDE-0FFF9").
 void ReportMemory(const Layout& layout);
 
 }  // namespace helpers

@@ -13,12 +13,13 @@
 //   prints one line before the EXIT line:
 //     "GRANT gggg GUARD OK CHAIN OK"
 //   gggg: the program's PSP:02h minus its PSP segment, the grant it saw
-//   ("----" when no program's PSP is found in its hole); GUARD: the guard
-//   block's header and pattern are as they were (else "BAD"); CHAIN: DOS's
-//   memory chain still runs from its first block (INT 21h AH=52h) through
-//   'M' blocks to a 'Z' block (else "BAD"). DOSBox puts a .COM's stack at
-//   PSP:FFFEh whatever its block, and so writes the last paragraph of the
-//   program's 64 KiB itself: that paragraph is left out of the guard.
+//   ("----" when no program's PSP is found in its hole); GUARD: every byte
+//   of the guard block and its header is as it was (else "BAD" and the
+//   first and last bytes changed, counted from the PSP: "BAD 0FFDE-0FFF9");
+//   CHAIN: DOS's memory chain still runs from its first block (INT 21h
+//   AH=52h) through 'M' blocks to a 'Z' block (else "BAD"). DOSBox puts a
+//   .COM's stack at PSP:FFFEh whatever its block and writes PSP:FFFAh-FFFFh
+//   itself before the program starts: those six bytes are left out.
 // /B makes every BIOS set-cursor call (INT 10h AH=02h) raise INT 1Bh first,
 //   as if Ctrl-Break had been pressed; /C raises INT 23h (Ctrl-C) instead.
 // /K puts a key (x) in the BIOS keyboard buffer first.

@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""The deepest stack use of a DOS program, from its linked ELF.
+
+Disassembles the program (objdump, 16-bit mode with operand suffixes) and
+follows its control flow from the start-up's switch to its own stack
+(`mov $__stack_top, %esp`): within a function every push, pop and
+adjustment of ESP counts, and a call adds its return address and the
+callee's own deepest use. Each instruction's depth must be the same on
+every path that reaches it. A switch's jump goes to each entry of its
+table that lies within the function. Other indirect calls and jumps,
+recursion and writes to ESP that it cannot size stop the count with an
+error rather than give a figure that could be short.
+
+With --check it fails where the stack that the link reserved
+(__stack_top - __bss_end: com.ld's __stack_size, or the program's own
+STACK_SIZE) is smaller than that depth plus the room that interrupts take
+on the program's stack (--interrupt-room).
+"""
+
+import argparse
+import re
+import subprocess
+import sys
+
+# What an instruction does to the stack, by mnemonic (objdump's suffixes).
+PUSHES = {"pushw": 2, "pushl": 4, "pushfw": 2, "pushfl": 4, "pushaw": 16, "pushal": 32,
+          "popw": -2, "popl": -4, "popfw": -2, "popfl": -4, "popaw": -16, "popal": -32}
+CALLS = {"callw": 2, "calll": 4}
+JUMPS = {"jmp", "jmpw", "jmpl"}
+ENDS = {"retw", "retl", "lretw", "lretl", "iretw", "iretl", "hlt", "ud2"}
+CONDITIONAL = re.compile(r"j(n?[abcegloszp]e?|n?[abgl]e|cxz|ecxz|po|pe)$|loopn?[ez]?[wl]?$")
+STACK_POINTER = ("%esp", "%sp")
+
+INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\t(\S+)\s*(.*)$")
+SYMBOL = re.compile(r"^([0-9a-f]+) <(.+)>:$")
+TARGET = re.compile(r"^([0-9a-f]+)(?: <.*>)?$")
+IMMEDIATE = re.compile(r"^\$(0x[0-9a-f]+|\d+),")
+JUMP_TABLE = re.compile(r"^\*(0x[0-9a-f]+)\(,%e[a-z]{2},4\)$")  # a switch's jump
+
+
+class StackError(Exception):
+    pass
+
+
+def Disassemble(elf, objdump="objdump"):
+    text = subprocess.run([objdump, "-d", "-w", "-C", "--no-show-raw-insn", "-m", "i386",
+                           "-M", "i8086,suffix", elf],
+                          check=True, capture_output=True, text=True).stdout
+    return ParseDisassembly(text)
+
+
+def ParseDisassembly(text):
+    """(instructions, symbols): address -> (mnemonic, operands, next
+    address), and address -> name of each label objdump prints."""
+    instructions, symbols, last = {}, {}, None
+    for line in text.splitlines():
+        if m := SYMBOL.match(line):
+            symbols[int(m.group(1), 16)] = m.group(2)
+        elif m := INSTRUCTION.match(line):
+            address = int(m.group(1), 16)
+            mnemonic, operands = m.group(2), re.split(r"\s+#", m.group(3))[0].strip()
+            if mnemonic in ("rep", "repz", "repnz", "lock", "data16", "addr32", "cs", "ds",
+                            "es", "fs", "gs", "ss") and operands:
+                mnemonic, _, operands = operands.partition(" ")
+                operands = operands.strip()
+            instructions[address] = [mnemonic, operands, None]
+            if last is not None:
+                instructions[last][2] = address
+            last = address
+    return instructions, symbols
+
+
+def Memory(elf, objdump="objdump"):
+    """The bytes of the program's sections, address -> byte."""
+    text = subprocess.run([objdump, "-s", elf], check=True, capture_output=True,
+                          text=True).stdout
+    memory = {}
+    for line in text.splitlines():
+        m = re.match(r"^ ([0-9a-f]{4,8}) ((?:[0-9a-f]{2,8} ){1,4})", line)
+        if m:
+            data = bytes.fromhex(m.group(2).replace(" ", ""))
+            for offset, byte in enumerate(data):
+                memory[int(m.group(1), 16) + offset] = byte
+    return memory
+
+
+def Symbols(elf, objdump="objdump"):
+    """Every symbol's value, from the ELF's symbol table."""
+    text = subprocess.run([objdump, "-t", elf], check=True, capture_output=True,
+                          text=True).stdout
+    values = {}
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) >= 2 and re.fullmatch(r"[0-9a-f]{8}", fields[0]):
+            values[fields[-1]] = int(fields[0], 16)
+    return values
+
+
+class Program:
+    def __init__(self, instructions, symbols, memory=None):
+        self.instructions = instructions
+        self.symbols = symbols
+        self.memory = memory or {}
+        self.depths = {}   # function -> (deepest use below its return address, path)
+        self.active = []
+
+    def Name(self, address):
+        """The function's name without its parameters."""
+        name = self.symbols.get(address, f"{address:x}").replace("(anonymous namespace)::", "")
+        return name.split("(")[0]
+
+    def JumpTable(self, address, table):
+        """The targets of a switch's jump: the table's 4-byte entries, as
+        long as they lie within the function that jumps."""
+        start = max(a for a in self.symbols if a <= address)
+        end = min([a for a in self.symbols if a > address] + [max(self.instructions) + 1])
+        targets = []
+        while all(table + i in self.memory for i in range(4)):
+            target = int.from_bytes(bytes(self.memory[table + i] for i in range(4)), "little")
+            if not start <= target < end or target not in self.instructions:
+                break
+            targets.append(target)
+            table += 4
+        if not targets:
+            raise StackError(f"{address:x}: a jump through a table at {table:x} "
+                             "with no entry in its function")
+        return targets
+
+    def Target(self, address, operands):
+        m = TARGET.match(operands)
+        if not m:
+            raise StackError(f"{address:x}: indirect transfer '{operands}': "
+                             "its stack use cannot be followed")
+        return int(m.group(1), 16)
+
+    def Walk(self, entry, depth=0, measured=True):
+        """The deepest depth reached from `entry` and the calls on its path.
+        Before the start-up's stack switch (`measured` false) nothing is
+        counted: that part runs on the stack DOS gave."""
+        deepest, path = (depth, []) if measured else (0, [])
+        seen = {}
+        saved = {}  # memory cell -> depth, where SP is kept across a DOS call
+        work = [(entry, depth, measured)]
+        while work:
+            address, depth, measured = work.pop()
+            if (address, measured) in seen:
+                if measured and seen[(address, measured)] != depth:
+                    raise StackError(f"{address:x}: reached with stack depths "
+                                     f"{seen[(address, measured)]} and {depth}")
+                continue
+            seen[(address, measured)] = depth
+            if address not in self.instructions:
+                raise StackError(f"{address:x}: no instruction there")
+            mnemonic, operands, following = self.instructions[address]
+            operand_list = [o.strip() for o in re.split(r",(?![^(]*\))", operands) if o]
+            writes_sp = bool(operand_list) and operand_list[-1] in STACK_POINTER
+            successors = [(following, True)]
+            if not measured:
+                if mnemonic in ("movl", "movw") and IMMEDIATE.match(operands) and writes_sp:
+                    top = int(IMMEDIATE.match(operands).group(1), 0)
+                    if top != self.stack_top:
+                        raise StackError(f"{address:x}: the stack moves to {top:x}, "
+                                         f"not to __stack_top ({self.stack_top:x})")
+                    measured, depth = True, 0
+                elif mnemonic in CALLS:
+                    raise StackError(f"{address:x}: a call before the stack switch")
+            elif mnemonic in PUSHES:
+                depth += PUSHES[mnemonic]
+            elif mnemonic in CALLS:
+                callee = self.Target(address, operands)
+                use, callee_path = self.Function(callee)
+                entry_depth = depth + CALLS[mnemonic]
+                if entry_depth + use > deepest:
+                    deepest = entry_depth + use
+                    path = [(self.Name(callee), entry_depth)] + [
+                        (name, entry_depth + at) for name, at in callee_path]
+            elif mnemonic == "movw" and operand_list[:1] == ["%sp"] and len(operand_list) == 2:
+                saved[operand_list[1]] = depth  # SP kept in memory, restored below
+            elif (mnemonic == "movw" and writes_sp and len(operand_list) == 2
+                  and operand_list[0] in saved):
+                depth = saved[operand_list[0]]
+            elif mnemonic == "movzwl" and operand_list == ["%sp", "%esp"]:
+                pass  # clears ESP's upper half, as compiled code needs it
+            elif mnemonic in ("subl", "subw", "addl", "addw") and writes_sp:
+                m = IMMEDIATE.match(operands)
+                if not m:
+                    raise StackError(f"{address:x}: '{mnemonic} {operands}' moves ESP "
+                                     "by an amount it cannot size")
+                depth += int(m.group(1), 0) * (1 if mnemonic.startswith("sub") else -1)
+            elif mnemonic in ("leal", "leaw") and writes_sp:
+                m = re.match(r"^(-?0x[0-9a-f]+|-?\d+)?\(%e?sp\),", operands)
+                if not m:
+                    raise StackError(f"{address:x}: '{mnemonic} {operands}' moves ESP "
+                                     "by an amount it cannot size")
+                depth -= int(m.group(1) or "0", 0)
+            elif writes_sp or mnemonic in ("enter", "enterw", "enterl", "leave", "leavew",
+                                           "leavel"):
+                raise StackError(f"{address:x}: '{mnemonic} {operands}' sets ESP in a way "
+                                 "that cannot be sized")
+            if measured and depth > deepest:
+                deepest, path = depth, []
+            if mnemonic in ENDS:
+                if measured and mnemonic in ("retw", "retl") and depth != 0:
+                    raise StackError(f"{address:x}: returns with {depth} bytes still pushed")
+                continue
+            if mnemonic in JUMPS and JUMP_TABLE.match(operands):
+                table = int(JUMP_TABLE.match(operands).group(1), 16)
+                successors = [(target, False) for target in self.JumpTable(address, table)]
+            elif mnemonic in JUMPS:
+                successors = [(self.Target(address, operands), False)]
+            elif CONDITIONAL.match(mnemonic):
+                successors = [(self.Target(address, operands), False), (following, True)]
+            for successor, falls_through in successors:
+                if successor is None:
+                    continue
+                if falls_through and successor in self.symbols:
+                    # A call or an INT that runs on into the next function is
+                    # one that does not return (the program's exit).
+                    if mnemonic in CALLS or mnemonic == "int":
+                        continue
+                elif successor in self.symbols and successor != entry and measured:
+                    # A jump to another function is a call that returns for us.
+                    use, callee_path = self.Function(successor)
+                    if depth + use > deepest:
+                        deepest = depth + use
+                        path = [(self.Name(successor), depth)] + [
+                            (name, depth + at) for name, at in callee_path]
+                    continue
+                work.append((successor, depth, measured))
+        return deepest, path
+
+    def Function(self, entry):
+        if entry in self.depths:
+            return self.depths[entry]
+        if entry in self.active:
+            cycle = " > ".join(self.Name(a) for a in self.active[self.active.index(entry):])
+            raise StackError(f"recursion: {cycle} > {self.Name(entry)}")
+        self.active.append(entry)
+        self.depths[entry] = self.Walk(entry)
+        self.active.pop()
+        return self.depths[entry]
+
+
+def Deepest(instructions, symbols, entry, stack_top, memory=None):
+    """(bytes, path): the deepest use below `stack_top` from `entry`;
+    `memory` holds the program's bytes, for its jump tables."""
+    program = Program(instructions, symbols, memory)
+    program.stack_top = stack_top
+    return program.Walk(entry, measured=False)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("elf", help="the program as linked (before objcopy)")
+    parser.add_argument("--objdump", default="objdump")
+    parser.add_argument("--interrupt-room", type=int, default=0,
+                        help="bytes that interrupts need on top of the deepest path")
+    parser.add_argument("--check", action="store_true",
+                        help="fail where the stack reserved is smaller than both")
+    args = parser.parse_args()
+    values = Symbols(args.elf, args.objdump)
+    instructions, symbols = Disassemble(args.elf, args.objdump)
+    name = args.elf.rsplit("/", 1)[-1]
+    try:
+        depth, path = Deepest(instructions, symbols, values["_start"], values["__stack_top"],
+                              Memory(args.elf, args.objdump))
+    except StackError as error:
+        print(f"{name}: stack depth unknown: {error}", file=sys.stderr)
+        return 1
+    reserved = values["__stack_top"] - values["__bss_end"]
+    need = depth + args.interrupt_room
+    calls = "".join(f" > {function} at {at}" for function, at in path)
+    print(f"{name}: deepest stack use {depth} bytes (_start{calls}); with "
+          f"{args.interrupt_room} for interrupts {need}, of {reserved} reserved")
+    if args.check and need > reserved:
+        print(f"{name}: the stack reserved ({reserved} bytes) is less than the deepest "
+              f"path and the interrupts' room ({need} bytes): raise the program's STACK_SIZE",
+              file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
