@@ -50,15 +50,6 @@ uint8_t PortIndex(const BoundedText<4>& port) {
   return index < kPortCount ? index : kPortCount;
 }
 
-// Left-pads with '0' to exactly 4 characters.
-void PadAddress(BoundedText<4>& address) {
-  uint8_t shift = static_cast<uint8_t>(4 - address.Length());
-  for (int i = 3; i >= 0; --i) {
-    address[static_cast<uint8_t>(i)] = i >= shift ? address[static_cast<uint8_t>(i - shift)] : '0';
-  }
-  address.data[0] = 4;
-}
-
 }  // namespace
 
 PortAndAddress PickPortAndAddress() {
@@ -155,7 +146,8 @@ void RunPortAddressCommand() {
     WriteLine();
     EndProgram(kExitInvalidPort);
   }
-  PadAddress(picked.address);
+  // The address is not padded to four characters with '0' in front: a
+  // leading '0' adds nothing to the value (0 * 16 + 0), so both convert alike.
   uint16_t address = HexToWord(picked.address);
   snapshot = ApplyInstallRule(index, nibble, snapshot, address);
   WriteEquipmentByte(snapshot);
