@@ -98,7 +98,8 @@ void ShowSettings(uint16_t nibble, TextRef title) {
   WriteLine();
 }
 
-[[noreturn]] void ShowUsage(uint16_t nibble) {
+// The run then ends with exit code 0.
+void ShowUsage(uint16_t nibble) {
   WriteLine(Lit<"Usage: UARTSET [PORT] [ADDRESS]">);
   WriteLine(Lit<"PORT     - Port to add">);
   WriteLine(Lit<"ADDRESS  - Address of Port">);
@@ -106,36 +107,38 @@ void ShowSettings(uint16_t nibble, TextRef title) {
   WriteLine(Lit<"Example: UARTSE COM3 3E8">);
   WriteLine();
   ShowSettings(nibble, Lit<"CURRENT SETTINGS : ">);
-  EndProgram(kExitDone);
 }
 
 // The install rule of port `index` (0 for COM1): previous-port check, count
-// change on `snapshot`, address write. Returns the changed snapshot; ends
-// the run with exit code 3 when the previous port is missing.
-uint8_t ApplyInstallRule(uint8_t index, uint16_t nibble, uint8_t snapshot, uint16_t address) {
+// change on `snapshot`, address write. Returns false, with nothing written
+// but the message, when the previous port is missing.
+bool ApplyInstallRule(uint8_t index, uint16_t nibble, uint8_t& snapshot, uint16_t address) {
   if (index != 0 && ReadComAddress(static_cast<uint8_t>(index - 1)) == 0) {
     previous_missing.data[21] = static_cast<uint8_t>('0' + index);
     WriteLine();
     WriteLine(previous_missing.data);
-    EndProgram(kExitPreviousPortMissing);
+    return false;
   }
   const InstallRule& rule = kRules[index];
   bool below = nibble < rule.bound;
   if (below) snapshot = static_cast<uint8_t>((snapshot | rule.set_bits) ^ rule.flip_bits);
   // COM1 keeps an address the BIOS found; the others always take the new one.
   if (below || index != 0) WriteComAddress(index, address);
-  return snapshot;
+  return true;
 }
 
 }  // namespace
 
-void RunPortAddressCommand() {
+uint8_t RunPortAddressCommand() {
   ShowBanner(Lit<"UARTSET">, Lit<"Add COMM Port Address to Low Memory">, Lit<"1.20">,
              Lit<"07/27/91">, Lit<"1989">);
   uint8_t snapshot = ReadEquipmentByte();
   uint16_t nibble = snapshot & kCountNibble;
   PortAndAddress picked = PickPortAndAddress();
-  if (picked.port.Length() == 0 || picked.address.Length() == 0) ShowUsage(nibble);
+  if (picked.port.Length() == 0 || picked.address.Length() == 0) {
+    ShowUsage(nibble);
+    return kExitDone;
+  }
   ShowSettings(nibble, Lit<"OLD SETTINGS : ">);
 
   uint8_t index = PortIndex(picked.port);
@@ -144,13 +147,13 @@ void RunPortAddressCommand() {
     WriteLine();
     WriteLine(Lit<"Invalid port: only can add COM1, COM2, COM3 or COM4">);
     WriteLine();
-    EndProgram(kExitInvalidPort);
+    return kExitInvalidPort;
   }
   // The address is not padded to four characters with '0' in front: a
   // leading '0' adds nothing to the value (0 * 16 + 0), so both convert alike.
   uint16_t address = HexToWord(picked.address);
-  snapshot = ApplyInstallRule(index, nibble, snapshot, address);
+  if (!ApplyInstallRule(index, nibble, snapshot, address)) return kExitPreviousPortMissing;
   WriteEquipmentByte(snapshot);
   ShowSettings(snapshot & kCountNibble, Lit<"NEW SETTINGS : ">);
-  EndProgram(kExitDone);
+  return kExitDone;
 }
