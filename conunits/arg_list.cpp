@@ -26,17 +26,16 @@ void BuildArgList() {
   const uint8_t* at = platform::CommandTail();
   const uint8_t* end = at + 1 + at[0];
   for (++at;;) {
-    while (at < end && *at <= kLastSeparator) ++at;
-    if (at >= end) break;
+    while (at != end && *at <= kLastSeparator) ++at;
+    if (at == end) break;
     const uint8_t* param = at;
-    while (at<end&& * at> kLastSeparator) ++at;
-    SplitParam(param, static_cast<uint8_t>(at - param));
+    while (at != end && *at > kLastSeparator) ++at;
+    SplitParam(param, at);
   }
   arg_list.cursor = arg_list.head;
 }
 
-void SplitParam(const uint8_t* param, uint8_t length) {
-  const uint8_t* end = param + length;
+void SplitParam(const uint8_t* param, const uint8_t* end) {
   // Each piece after the first starts at its '/', which is itself never a
   // cutting point, so the search goes on from the character after it.
   for (const uint8_t* piece = param; piece != end;) {

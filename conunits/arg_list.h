@@ -24,9 +24,9 @@ extern constinit ArgList arg_list;
 // Cuts every parameter of the command tail, a maximal run of bytes above
 // 32, into items, in order.
 void BuildArgList();
-// Appends the pieces of the `length` characters at `param`, read where they
-// lie; no characters give no piece.
-void SplitParam(const uint8_t* param, uint8_t length);
+// Appends the pieces of the characters from `param` up to `end`, read where
+// they lie; no characters give no piece.
+void SplitParam(const uint8_t* param, const uint8_t* end);
 // Appends one item holding the first 79 of the `length` characters at
 // `chars`.
 void AppendArg(const uint8_t* chars, uint8_t length);

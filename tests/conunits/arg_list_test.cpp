@@ -100,8 +100,8 @@ class SplitParamTest : public MachineTest, public testing::WithParamInterface<Sp
 // Straight to SplitParam: texts that the command tail cannot give.
 TEST_P(SplitParamTest, AppendsThePieces) {
   BuildArgList();
-  const std::string& param = GetParam().param;
-  SplitParam(reinterpret_cast<const uint8_t*>(param.data()), static_cast<uint8_t>(param.size()));
+  const auto* param = reinterpret_cast<const uint8_t*>(GetParam().param.data());
+  SplitParam(param, param + GetParam().param.size());
   EXPECT_EQ(Items(), GetParam().items);
   EXPECT_EQ(machine().heap_blocks.size(), GetParam().items.size());
 }
