@@ -68,9 +68,10 @@ BoundedText<4> HexWord(uint16_t value) {
 
 uint16_t HexToWord(BoundedText<4>& text) {
   uint16_t value = 0;
-  for (uint8_t i = 0; i < text.Length(); ++i) {
-    uint8_t& c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - ('a' - 'A'));
+  uint8_t* end = &text[text.Length()];
+  for (uint8_t* at = &text[0]; at != end; ++at) {
+    uint8_t c = *at;  // a copy: after the store below, *at would be read again
+    if (c >= 'a' && c <= 'z') *at = c = static_cast<uint8_t>(c - ('a' - 'A'));
     // 'A' to 'Z' count 10 to 35, every other code counts from '0'.
     uint16_t digit = static_cast<uint16_t>(c - '0');
     if (c >= 'A' && c <= 'Z') digit = static_cast<uint16_t>(c - ('A' - 10));
