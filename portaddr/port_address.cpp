@@ -43,11 +43,11 @@ void PickItem(BoundedText<4>& picked, TextRef item) {
 constinit Literal label("    COM1 : ");
 constinit Literal previous_missing("You must install COM1 first!");
 
-// 0 to 3 for COM1 to COM4 by the 4th character, or kPortCount when invalid.
+// 0 to 3 for COM1 to COM4 by the 4th character; kPortCount or more when
+// invalid.
 uint8_t PortIndex(const BoundedText<4>& port) {
   if (port.Length() != 4) return kPortCount;
-  uint8_t index = static_cast<uint8_t>(port[3] - '1');
-  return index < kPortCount ? index : kPortCount;
+  return static_cast<uint8_t>(port[3] - '1');
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ uint8_t RunPortAddressCommand() {
   ShowSettings(nibble, Lit<"OLD SETTINGS : ">);
 
   uint8_t index = PortIndex(picked.port);
-  if (index == kPortCount) {
+  if (index >= kPortCount) {
     WriteLine();
     WriteLine();
     WriteLine(Lit<"Invalid port: only can add COM1, COM2, COM3 or COM4">);
