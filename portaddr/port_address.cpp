@@ -33,10 +33,12 @@ constexpr InstallRule kRules[kPortCount] = {
     {8, 0x00, 0x0E},  // COM4: nibble below 8: XOR 0Eh
 };
 
-// An item cut to 4, or the next one while it begins with '/'.
+// `item`, or the next one while it begins with '/', cut to 4; empty once
+// the items run out. Cutting keeps an item's first character, so only the
+// item picked is cut.
 void PickItem(BoundedText<4>& picked, TextRef item) {
+  while (item[0] != 0 && item[1] == '/') item = NextArg();
   picked.Assign(item);
-  while (picked.Length() != 0 && picked[0] == '/') picked.Assign(NextArg());
 }
 
 // Changed in place before they are written.
