@@ -42,7 +42,7 @@ void PickItem(BoundedText<4>& picked, TextRef item) {
 }
 
 // Changed in place before they are written.
-constinit Literal label("    COM1 : ");
+constinit Literal label("    COM1 : 0000");
 constinit Literal previous_missing("You must install COM1 first!");
 
 // 0 to 3 for COM1 to COM4 by the 4th character; kPortCount or more when
@@ -59,13 +59,6 @@ PortAndAddress PickPortAndAddress() {
   PickItem(picked.port, FirstArg());
   PickItem(picked.address, NextArg());
   return picked;
-}
-
-BoundedText<4> HexWord(uint16_t value) {
-  BoundedText<4> text;
-  HexDigits(value, &text[0]);
-  text.data[0] = 4;
-  return text;
 }
 
 uint16_t HexToWord(BoundedText<4>& text) {
@@ -94,8 +87,8 @@ void ShowSettings(uint16_t nibble, TextRef title) {
   } else {
     for (uint8_t entry = 0; entry < kPortCount && nibble >= 2u * (entry + 1); ++entry) {
       label.data[8] = static_cast<uint8_t>('1' + entry);
-      Write(label.data);
-      WriteLine(HexWord(ReadComAddress(entry)).Ref());
+      HexDigits(ReadComAddress(entry), &label.data[12]);
+      WriteLine(label.data);
     }
   }
   WriteLine();

@@ -14,7 +14,6 @@ struct PortAndAddress {
 // The first two argument items not beginning with '/', each cut to 4.
 PortAndAddress PickPortAndAddress();
 
-BoundedText<4> HexWord(uint16_t value);
 // Upper-cases `text` in place; any character converts, wrapping at 16 bits.
 uint16_t HexToWord(BoundedText<4>& text);
 

@@ -57,19 +57,6 @@ const HexCase kHexCases[] = {
 INSTANTIATE_TEST_SUITE_P(Texts, HexToWordTest, testing::ValuesIn(kHexCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class HexWordTest : public testing::TestWithParam<std::tuple<uint16_t, const char*>> {};
-
-TEST_P(HexWordTest, FourUpperCaseDigits) {
-  EXPECT_EQ(Str(HexWord(std::get<0>(GetParam())).Ref()), std::get<1>(GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, HexWordTest,
-                         testing::Values(std::tuple<uint16_t, const char*>{0, "0000"},
-                                         std::tuple<uint16_t, const char*>{1000, "03E8"},
-                                         std::tuple<uint16_t, const char*>{65535, "FFFF"},
-                                         std::tuple<uint16_t, const char*>{0xA0B, "0A0B"}),
-                         [](const auto& info) { return std::string(std::get<1>(info.param)); });
-
 struct PickCase {
   const char* name;
   std::string tail;
