@@ -82,14 +82,14 @@ void ShowSettings(uint16_t nibble, TextRef title) {
   WriteLine();
   WriteLine(title);
   WriteLine();
-  if (nibble <= 1) {
-    WriteLine(Lit<"     No Serial Ports installed!">);
-  } else {
-    for (uint8_t entry = 0; entry < kPortCount && nibble >= 2u * (entry + 1); ++entry) {
-      label.data[8] = static_cast<uint8_t>('1' + entry);
-      HexDigits(ReadComAddress(entry), &label.data[12]);
-      WriteLine(label.data);
-    }
+  // The serial-port count: bits 1-3 of the nibble, whose bit 0 never
+  // changes it. Counted in 16 bits, as the nibble is: no byte conversions.
+  uint16_t count = nibble >> 1;
+  if (count == 0) WriteLine(Lit<"     No Serial Ports installed!">);
+  for (uint16_t entry = 0; entry < count && entry < kPortCount; ++entry) {
+    label.data[8] = static_cast<uint8_t>('1' + entry);
+    HexDigits(ReadComAddress(static_cast<uint8_t>(entry)), &label.data[12]);
+    WriteLine(label.data);
   }
   WriteLine();
 }
