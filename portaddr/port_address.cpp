@@ -17,20 +17,19 @@ constexpr uint8_t kExitPreviousPortMissing = 3;
 constexpr uint8_t kCountNibble = 0x0F;  // port count in bits 1-3, plus bit 0
 constexpr uint8_t kPortCount = 4;
 
-// The count change of a port on the equipment snapshot, decided by the
-// nibble read before any change: below `bound`, OR `set_bits`, then XOR
-// `flip_bits`; at `bound` or above, nothing.
+// The count change of a port on the equipment snapshot, made only while
+// the count read before any change does not reach the port (the nibble is
+// below 2, 4, 6 or 8): OR `set_bits`, then XOR `flip_bits`.
 struct InstallRule {
-  uint8_t bound;
   uint8_t set_bits;
   uint8_t flip_bits;
 };
 
 constexpr InstallRule kRules[kPortCount] = {
-    {2, 0x02, 0x00},  // COM1: nibble below 2: OR 02h
-    {4, 0x04, 0x02},  // COM2: nibble below 4: OR 04h, then XOR 02h
-    {6, 0x02, 0x00},  // COM3: nibble below 6: OR 02h
-    {8, 0x00, 0x0E},  // COM4: nibble below 8: XOR 0Eh
+    {0x02, 0x00},  // COM1: nibble below 2: OR 02h
+    {0x04, 0x02},  // COM2: nibble below 4: OR 04h, then XOR 02h
+    {0x02, 0x00},  // COM3: nibble below 6: OR 02h
+    {0x00, 0x0E},  // COM4: nibble below 8: XOR 0Eh
 };
 
 // `item`, or the next one while it begins with '/', cut to 4; empty once
@@ -116,7 +115,8 @@ bool ApplyInstallRule(uint8_t index, uint16_t nibble, uint8_t& snapshot, uint16_
     return false;
   }
   const InstallRule& rule = kRules[index];
-  bool below = nibble < rule.bound;
+  // The nibble below 2 * (index + 1): its count, bits 1-3, at most `index`.
+  bool below = (nibble >> 1) <= index;
   if (below) snapshot = static_cast<uint8_t>((snapshot | rule.set_bits) ^ rule.flip_bits);
   // COM1 keeps an address the BIOS found; the others always take the new one.
   if (below || index != 0) WriteComAddress(index, address);
