@@ -46,9 +46,9 @@ constinit Literal previous_missing("You must install COM1 first!");
 
 // 0 to 3 for COM1 to COM4 by the 4th character; kPortCount or more when
 // invalid.
-uint8_t PortIndex(const BoundedText<4>& port) {
+uint16_t PortIndex(const BoundedText<4>& port) {
   if (port.Length() != 4) return kPortCount;
-  return static_cast<uint8_t>(port[3] - '1');
+  return static_cast<uint8_t>(port[3] - '1');  // below '1': 255 and down
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void ShowSettings(uint16_t nibble, TextRef title) {
   if (count == 0) WriteLine(Lit<"     No Serial Ports installed!">);
   for (uint16_t entry = 0; entry < count && entry < kPortCount; ++entry) {
     label.data[8] = static_cast<uint8_t>('1' + entry);
-    HexDigits(ReadComAddress(static_cast<uint8_t>(entry)), &label.data[12]);
+    HexDigits(ReadComAddress(entry), &label.data[12]);
     WriteLine(label.data);
   }
   WriteLine();
@@ -107,8 +107,8 @@ void ShowUsage(uint16_t nibble) {
 // The install rule of port `index` (0 for COM1): previous-port check, count
 // change on `snapshot`, address write. Returns false, with nothing written
 // but the message, when the previous port is missing.
-bool ApplyInstallRule(uint8_t index, uint16_t nibble, uint8_t& snapshot, uint16_t address) {
-  if (index != 0 && ReadComAddress(static_cast<uint8_t>(index - 1)) == 0) {
+bool ApplyInstallRule(uint16_t index, uint16_t nibble, uint8_t& snapshot, uint16_t address) {
+  if (index != 0 && ReadComAddress(index - 1) == 0) {
     previous_missing.data[21] = static_cast<uint8_t>('0' + index);
     WriteLine();
     WriteLine(previous_missing.data);
@@ -137,7 +137,7 @@ uint8_t RunPortAddressCommand() {
   }
   ShowSettings(nibble, Lit<"OLD SETTINGS : ">);
 
-  uint8_t index = PortIndex(picked.port);
+  uint16_t index = PortIndex(picked.port);
   if (index >= kPortCount) {
     WriteLine();
     WriteLine();
