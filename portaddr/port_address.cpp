@@ -126,8 +126,7 @@ bool ApplyInstallRule(uint16_t index, uint16_t nibble, uint8_t& snapshot, uint16
 }  // namespace
 
 uint8_t RunPortAddressCommand() {
-  ShowBanner(Lit<"UARTSET">, Lit<"Add COMM Port Address to Low Memory">, Lit<"1.20">,
-             Lit<"07/27/91">, Lit<"1989">);
+  ShowBanner<"UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989">();
   uint8_t snapshot = ReadEquipmentByte();
   uint16_t nibble = snapshot & kCountNibble;
   PortAndAddress picked = PickPortAndAddress();
