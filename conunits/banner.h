@@ -1,11 +1,9 @@
-// The program banner that opens every run of UARTSET.
+// The program banner that opens every run of UARTSET: all of it is built
+// when the program is, so this header is the whole unit.
 #pragma once
 
 #include "conunits/bounded_text.h"
-
-// The banner's six lines from its two lines of text: an empty line;
-// `title_line`; `copyright_line`; the contact line; two empty lines.
-void WriteBanner(TextRef title_line, TextRef copyright_line);
+#include "conunits/console.h"
 
 // The pieces' characters one after another, as one text, when the program
 // is built; more than a text's 255 characters do not compile.
@@ -27,7 +25,9 @@ consteval auto JoinTexts(const Literal<N>&... pieces) {
 // stand on are joined then and each is written as one text, not as pieces.
 template <Literal Name, Literal Description, Literal Version, Literal Date, Literal FirstYear>
 void ShowBanner() {
-  WriteBanner(Lit<JoinTexts(Name, Literal(" - "), Description, Literal(" Version "), Version,
-                            Literal(", "), Date)>,
-              Lit<JoinTexts(Literal("Copyright (C) "), FirstYear, Literal("-91 dosmaint"))>);
+  WriteLines(Lines<"",
+                   JoinTexts(Name, Literal(" - "), Description, Literal(" Version "), Version,
+                             Literal(", "), Date),
+                   JoinTexts(Literal("Copyright (C) "), FirstYear, Literal("-91 dosmaint")),
+                   "Bug reports and comments: the dosmaint project", "", "">);
 }

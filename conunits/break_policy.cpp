@@ -21,3 +21,12 @@ void WriteLine(TextRef text) {
   Write(text);
   WriteLine();
 }
+
+void WriteLines(const uint8_t* lines) {
+  for (uint8_t n = *lines++; n != 0; --n) {
+    // An empty line is the line end alone, as from WriteLine().
+    if (*lines != 0) Write(lines);
+    WriteLine();
+    lines += 1 + *lines;
+  }
+}

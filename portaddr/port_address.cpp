@@ -42,7 +42,9 @@ void PickItem(BoundedText<4>& picked, TextRef item) {
 
 // Changed in place before they are written.
 constinit Literal label("    COM1 : 0000");
-constinit Literal previous_missing("You must install COM1 first!");
+constinit PackedTexts<"", "You must install COM1 first!"> previous_missing;
+// Its port digit: behind the count, the empty line and the length byte.
+constexpr unsigned kPreviousPortDigit = 3 + sizeof("You must install COM") - 1;
 
 // 0 to 3 for COM1 to COM4 by the 4th character; kPortCount or more when
 // invalid.
@@ -76,11 +78,13 @@ uint16_t HexToWord(BoundedText<4>& text) {
 
 namespace {
 
+// A report's title between the two empty lines around it.
+template <Literal Title>
+constexpr const uint8_t* Heading = Lines<"", Title, "">;
+
 // `nibble` is the equipment byte AND 0Fh: twice the port count plus bit 0.
-void ShowSettings(uint16_t nibble, TextRef title) {
-  WriteLine();
-  WriteLine(title);
-  WriteLine();
+void ShowSettings(uint16_t nibble, const uint8_t* heading) {
+  WriteLines(heading);
   // The serial-port count: bits 1-3 of the nibble, whose bit 0 never
   // changes it. Counted in 16 bits, as the nibble is: no byte conversions.
   uint16_t count = nibble >> 1;
@@ -95,13 +99,9 @@ void ShowSettings(uint16_t nibble, TextRef title) {
 
 // The run then ends with exit code 0.
 void ShowUsage(uint16_t nibble) {
-  WriteLine(Lit<"Usage: UARTSET [PORT] [ADDRESS]">);
-  WriteLine(Lit<"PORT     - Port to add">);
-  WriteLine(Lit<"ADDRESS  - Address of Port">);
-  WriteLine();
-  WriteLine(Lit<"Example: UARTSE COM3 3E8">);
-  WriteLine();
-  ShowSettings(nibble, Lit<"CURRENT SETTINGS : ">);
+  WriteLines(Lines<"Usage: UARTSET [PORT] [ADDRESS]", "PORT     - Port to add",
+                   "ADDRESS  - Address of Port", "", "Example: UARTSE COM3 3E8", "">);
+  ShowSettings(nibble, Heading<"CURRENT SETTINGS : ">);
 }
 
 // The install rule of port `index` (0 for COM1): previous-port check, count
@@ -109,9 +109,8 @@ void ShowUsage(uint16_t nibble) {
 // but the message, when the previous port is missing.
 bool ApplyInstallRule(uint16_t index, uint16_t nibble, uint8_t& snapshot, uint16_t address) {
   if (index != 0 && ReadComAddress(index - 1) == 0) {
-    previous_missing.data[21] = static_cast<uint8_t>('0' + index);
-    WriteLine();
-    WriteLine(previous_missing.data);
+    previous_missing.data[kPreviousPortDigit] = static_cast<uint8_t>('0' + index);
+    WriteLines(previous_missing.data);
     return false;
   }
   const InstallRule& rule = kRules[index];
@@ -134,14 +133,11 @@ uint8_t RunPortAddressCommand() {
     ShowUsage(nibble);
     return kExitDone;
   }
-  ShowSettings(nibble, Lit<"OLD SETTINGS : ">);
+  ShowSettings(nibble, Heading<"OLD SETTINGS : ">);
 
   uint16_t index = PortIndex(picked.port);
   if (index >= kPortCount) {
-    WriteLine();
-    WriteLine();
-    WriteLine(Lit<"Invalid port: only can add COM1, COM2, COM3 or COM4">);
-    WriteLine();
+    WriteLines(Lines<"", "", "Invalid port: only can add COM1, COM2, COM3 or COM4", "">);
     return kExitInvalidPort;
   }
   // The address is not padded to four characters with '0' in front: a
@@ -149,6 +145,6 @@ uint8_t RunPortAddressCommand() {
   uint16_t address = HexToWord(picked.address);
   if (!ApplyInstallRule(index, nibble, snapshot, address)) return kExitPreviousPortMissing;
   WriteEquipmentByte(snapshot);
-  ShowSettings(snapshot & kCountNibble, Lit<"NEW SETTINGS : ">);
+  ShowSettings(snapshot & kCountNibble, Heading<"NEW SETTINGS : ">);
   return kExitDone;
 }
