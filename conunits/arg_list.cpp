@@ -65,10 +65,11 @@ void AppendArg(const uint8_t* chars, uint8_t length) {
   arg_list.cursor = item;
 }
 
+// The first item is the one NextArg gives from the head on. On an empty
+// list the cursor is none already, so it does not change.
 TextRef FirstArg() {
-  if (arg_list.head == nullptr) return Lit<"">;
-  arg_list.cursor = arg_list.head->next;
-  return arg_list.head->text.Ref();
+  arg_list.cursor = arg_list.head;
+  return NextArg();
 }
 
 TextRef NextArg() {
