@@ -97,11 +97,13 @@ void ShowSettings(uint16_t nibble, const uint8_t* heading) {
   WriteLine();
 }
 
-// The run then ends with exit code 0.
+// The usage lines, then the current settings. The run then ends with exit
+// code 0. The usage lines and the report's heading are one run of fixed
+// lines, so the report writes them all as its heading.
 void ShowUsage(uint16_t nibble) {
-  WriteLines(Lines<"Usage: UARTSET [PORT] [ADDRESS]", "PORT     - Port to add",
-                   "ADDRESS  - Address of Port", "", "Example: UARTSE COM3 3E8", "">);
-  ShowSettings(nibble, Heading<"CURRENT SETTINGS : ">);
+  ShowSettings(nibble, Lines<"Usage: UARTSET [PORT] [ADDRESS]", "PORT     - Port to add",
+                             "ADDRESS  - Address of Port", "", "Example: UARTSE COM3 3E8", "", "",
+                             "CURRENT SETTINGS : ", "">);
 }
 
 // The install rule of port `index` (0 for COM1): previous-port check, count
