@@ -115,12 +115,15 @@ bool ApplyInstallRule(uint16_t index, uint16_t nibble, uint8_t& snapshot, uint16
     WriteLines(previous_missing.data);
     return false;
   }
-  const InstallRule& rule = kRules[index];
   // The nibble below 2 * (index + 1): its count, bits 1-3, at most `index`.
-  bool below = (nibble >> 1) <= index;
-  if (below) snapshot = static_cast<uint8_t>((snapshot | rule.set_bits) ^ rule.flip_bits);
-  // COM1 keeps an address the BIOS found; the others always take the new one.
-  if (below || index != 0) WriteComAddress(index, address);
+  if ((nibble >> 1) <= index) {
+    const InstallRule& rule = kRules[index];
+    snapshot = static_cast<uint8_t>((snapshot | rule.set_bits) ^ rule.flip_bits);
+  } else if (index == 0) {
+    return true;  // COM1 keeps an address the BIOS found
+  }
+  // The others always take the new one.
+  WriteComAddress(index, address);
   return true;
 }
 
