@@ -23,7 +23,8 @@ void WriteLine(TextRef text) {
 }
 
 void WriteLines(const uint8_t* lines) {
-  for (uint8_t n = *lines++; n != 0; --n) {
+  // Counted in 16 bits: a byte count costs a widening on each turn.
+  for (uint16_t n = *lines++; n != 0; --n) {
     // An empty line is the line end alone, as from WriteLine().
     if (*lines != 0) Write(lines);
     WriteLine();
