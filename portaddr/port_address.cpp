@@ -50,7 +50,7 @@ constexpr unsigned kPreviousPortDigit = 3 + sizeof("You must install COM") - 1;
 // invalid.
 uint16_t PortIndex(const BoundedText<4>& port) {
   if (port.Length() != 4) return kPortCount;
-  return static_cast<uint8_t>(port[3] - '1');  // below '1': 255 and down
+  return static_cast<uint8_t>(port[3] - '1');  // a byte: below '1' wraps to 4 or more
 }
 
 }  // namespace
