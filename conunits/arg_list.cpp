@@ -17,65 +17,40 @@ namespace {
 
 constexpr uint8_t kLastSeparator = ' ';  // this and every code below it
 
-// Walks the command tail's parameters up to number `wanted` (from 1) and
-// stores it in `param`, when there is one; returns how many it walked over.
-uint8_t WalkParams(uint8_t wanted, BoundedText<255>* param) {
-  const uint8_t* tail = platform::CommandTail();
-  uint16_t end = static_cast<uint16_t>(tail[0] + 1);
-  uint16_t at = 1;
-  uint8_t count = 0;
-  for (;;) {
-    while (at < end && tail[at] <= kLastSeparator) ++at;
-    if (at >= end) return count;
-    uint16_t start = at;
-    while (at < end && tail[at] > kLastSeparator) ++at;
-    if (++count == wanted) {
-      StoreChars(param->data, 255, tail + start, static_cast<uint8_t>(at - start));
-      return count;
-    }
-  }
-}
-
 }  // namespace
 
-uint8_t ParamCount() {
-  return WalkParams(0, nullptr);
-}
-
-BoundedText<255> ParamStr(uint8_t index) {
-  BoundedText<255> param;
-  WalkParams(index, &param);
-  return param;
-}
-
+// One walk over the command tail: each parameter is cut where it lies, so
+// no parameter is copied out of the tail first.
 void BuildArgList() {
   arg_list = {nullptr, nullptr};
-  uint8_t count = ParamCount();
-  for (uint8_t i = 1; i <= count; ++i) SplitParam(ParamStr(i).Ref());
+  const uint8_t* at = platform::CommandTail();
+  const uint8_t* end = at + 1 + at[0];
+  for (++at;;) {
+    while (at != end && *at <= kLastSeparator) ++at;
+    if (at == end) break;
+    const uint8_t* param = at;
+    while (at != end && *at > kLastSeparator) ++at;
+    SplitParam(param, at);
+  }
   arg_list.cursor = arg_list.head;
 }
 
-void SplitParam(TextRef param) {
-  BoundedText<255> t;
-  t.Assign(param);
+void SplitParam(const uint8_t* param, const uint8_t* end) {
   // Each piece after the first starts at its '/', which is itself never a
-  // cutting point, so the search goes on from the character after it. The
-  // count is wider than 8 bits, so that it can pass a 255-character text's
-  // end; an empty text gives no piece.
-  BoundedText<255> piece;
-  uint8_t start = 0;
-  for (unsigned k = 1; k <= t.Length(); ++k) {
-    if (k != t.Length() && t[static_cast<uint8_t>(k)] != '/') continue;
-    StoreChars(piece.data, 255, &t[start], static_cast<uint8_t>(k - start));
+  // cutting point, so the search goes on from the character after it.
+  for (const uint8_t* piece = param; piece != end;) {
+    const uint8_t* cut = piece + 1;
+    while (cut != end && *cut != '/') ++cut;
+    AppendArg(piece, static_cast<uint8_t>(cut - piece));
     // Every later piece begins with '/', so only the parameter's own first
-    // character can be a '-' here.
-    if (piece[0] == '-') piece[0] = '/';
-    AppendArg(piece.Ref());
-    start = static_cast<uint8_t>(k);
+    // character can be a '-' here; it stays a '-' in the command tail.
+    uint8_t& first = arg_list.cursor->text[0];
+    if (first == '-') first = '/';
+    piece = cut;
   }
 }
 
-void AppendArg(TextRef text) {
+void AppendArg(const uint8_t* chars, uint8_t length) {
   auto* item = static_cast<ArgItem*>(platform::Allocate(sizeof(ArgItem)));
   if (item == nullptr) HeapOverflowError();
   if (arg_list.head == nullptr) {
@@ -86,14 +61,15 @@ void AppendArg(TextRef text) {
   item->next = nullptr;
   // Straight to the item's 79 characters: a 255-character working copy
   // first would keep the same.
-  item->text.Assign(text);
+  StoreChars(item->text.data, 79, chars, length);
   arg_list.cursor = item;
 }
 
+// The first item is the one NextArg gives from the head on. On an empty
+// list the cursor is none already, so it does not change.
 TextRef FirstArg() {
-  if (arg_list.head == nullptr) return Lit<"">;
-  arg_list.cursor = arg_list.head->next;
-  return arg_list.head->text.Ref();
+  arg_list.cursor = arg_list.head;
+  return NextArg();
 }
 
 TextRef NextArg() {

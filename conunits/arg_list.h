@@ -21,16 +21,15 @@ struct ArgList {
 
 extern constinit ArgList arg_list;
 
-// The command tail's parameters: maximal runs of bytes above 32.
-uint8_t ParamCount();
-BoundedText<255> ParamStr(uint8_t index);  // index from 1; empty when there is none
-
-// Cuts every parameter into items, in order.
+// Cuts every parameter of the command tail, a maximal run of bytes above
+// 32, into items, in order.
 void BuildArgList();
-// Appends the pieces of one parameter; an empty text has none.
-void SplitParam(TextRef param);
-// Appends one item holding the first 79 characters of `text`.
-void AppendArg(TextRef text);
+// Appends the pieces of the characters from `param` up to `end`, read where
+// they lie; no characters give no piece.
+void SplitParam(const uint8_t* param, const uint8_t* end);
+// Appends one item holding the first 79 of the `length` characters at
+// `chars`.
+void AppendArg(const uint8_t* chars, uint8_t length);
 
 // Empty texts once the items run out.
 TextRef FirstArg();

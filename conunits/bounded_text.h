@@ -40,3 +40,25 @@ struct Literal {
 // Lit<"text">: the text of a literal, kept once in read-only data.
 template <Literal L>
 inline constexpr TextRef Lit = L.data;
+
+// Texts one after another behind a count of them, built at compile time.
+template <Literal... L>
+struct PackedTexts {
+  uint8_t data[1 + (sizeof(L.data) + ...)];
+
+  consteval PackedTexts() : data{} {
+    data[0] = sizeof...(L);
+    unsigned at = 1;
+    const uint8_t* all[] = {L.data...};
+    for (const uint8_t* text : all) {
+      for (unsigned i = 0; i <= text[0]; ++i) data[at++] = text[i];
+    }
+  }
+};
+
+template <Literal... L>
+inline constexpr PackedTexts<L...> kPackedTexts{};
+
+// Lines<"a", "", "b">: the texts, kept once in read-only data.
+template <Literal... L>
+inline constexpr const uint8_t* Lines = kPackedTexts<L...>.data;

@@ -21,3 +21,13 @@ void WriteLine(TextRef text) {
   Write(text);
   WriteLine();
 }
+
+void WriteLines(const uint8_t* lines) {
+  // Counted in 16 bits: a byte count costs a widening on each turn.
+  for (uint16_t n = *lines++; n != 0; --n) {
+    // An empty line is the line end alone, as from WriteLine().
+    if (*lines != 0) Write(lines);
+    WriteLine();
+    lines += 1 + *lines;
+  }
+}

@@ -23,6 +23,8 @@ void Write(TextRef text);
 // 255.
 void WriteLine();
 void WriteLine(TextRef text);
+// Each of the texts of Lines<...> as a line of its own.
+void WriteLines(const uint8_t* lines);
 
 // ---- Program end ----------------------------------------------------------
 

@@ -3,11 +3,11 @@
 
 #include "platform/platform.h"
 
-uint16_t ReadComAddress(uint8_t entry) {
+uint16_t ReadComAddress(uint16_t entry) {
   return platform::FarRead16(kBiosDataSegment, static_cast<uint16_t>(kBdaComTable + 2 * entry));
 }
 
-void WriteComAddress(uint8_t entry, uint16_t address) {
+void WriteComAddress(uint16_t entry, uint16_t address) {
   platform::FarWrite16(kBiosDataSegment, static_cast<uint16_t>(kBdaComTable + 2 * entry), address);
 }
 

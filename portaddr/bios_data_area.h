@@ -6,7 +6,7 @@
 
 #include "platform/bda.h"
 
-uint16_t ReadComAddress(uint8_t entry);
-void WriteComAddress(uint8_t entry, uint16_t address);
+uint16_t ReadComAddress(uint16_t entry);
+void WriteComAddress(uint16_t entry, uint16_t address);
 uint8_t ReadEquipmentByte();
 void WriteEquipmentByte(uint8_t value);

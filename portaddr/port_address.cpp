@@ -17,46 +17,40 @@ constexpr uint8_t kExitPreviousPortMissing = 3;
 constexpr uint8_t kCountNibble = 0x0F;  // port count in bits 1-3, plus bit 0
 constexpr uint8_t kPortCount = 4;
 
-// The count change of a port on the equipment snapshot, decided by the
-// nibble read before any change: below `bound`, OR `set_bits`, then XOR
-// `flip_bits`; at `bound` or above, nothing.
+// The count change of a port on the equipment snapshot, made only while
+// the count read before any change does not reach the port (the nibble is
+// below 2, 4, 6 or 8): OR `set_bits`, then XOR `flip_bits`.
 struct InstallRule {
-  uint8_t bound;
   uint8_t set_bits;
   uint8_t flip_bits;
 };
 
 constexpr InstallRule kRules[kPortCount] = {
-    {2, 0x02, 0x00},  // COM1: nibble below 2: OR 02h
-    {4, 0x04, 0x02},  // COM2: nibble below 4: OR 04h, then XOR 02h
-    {6, 0x02, 0x00},  // COM3: nibble below 6: OR 02h
-    {8, 0x00, 0x0E},  // COM4: nibble below 8: XOR 0Eh
+    {0x02, 0x00},  // COM1: nibble below 2: OR 02h
+    {0x04, 0x02},  // COM2: nibble below 4: OR 04h, then XOR 02h
+    {0x02, 0x00},  // COM3: nibble below 6: OR 02h
+    {0x00, 0x0E},  // COM4: nibble below 8: XOR 0Eh
 };
 
-// An item cut to 4, or the next one while it begins with '/'.
+// `item`, or the next one while it begins with '/', cut to 4; empty once
+// the items run out. Cutting keeps an item's first character, so only the
+// item picked is cut.
 void PickItem(BoundedText<4>& picked, TextRef item) {
+  while (item[0] != 0 && item[1] == '/') item = NextArg();
   picked.Assign(item);
-  while (picked.Length() != 0 && picked[0] == '/') picked.Assign(NextArg());
 }
 
 // Changed in place before they are written.
-constinit Literal label("    COM1 : ");
-constinit Literal previous_missing("You must install COM1 first!");
+constinit Literal label("    COM1 : 0000");
+constinit PackedTexts<"", "You must install COM1 first!"> previous_missing;
+// Its port digit: behind the count, the empty line and the length byte.
+constexpr unsigned kPreviousPortDigit = 3 + sizeof("You must install COM") - 1;
 
-// 0 to 3 for COM1 to COM4 by the 4th character, or kPortCount when invalid.
-uint8_t PortIndex(const BoundedText<4>& port) {
+// 0 to 3 for COM1 to COM4 by the 4th character; kPortCount or more when
+// invalid.
+uint16_t PortIndex(const BoundedText<4>& port) {
   if (port.Length() != 4) return kPortCount;
-  uint8_t index = static_cast<uint8_t>(port[3] - '1');
-  return index < kPortCount ? index : kPortCount;
-}
-
-// Left-pads with '0' to exactly 4 characters.
-void PadAddress(BoundedText<4>& address) {
-  uint8_t shift = static_cast<uint8_t>(4 - address.Length());
-  for (int i = 3; i >= 0; --i) {
-    address[static_cast<uint8_t>(i)] = i >= shift ? address[static_cast<uint8_t>(i - shift)] : '0';
-  }
-  address.data[0] = 4;
+  return static_cast<uint8_t>(port[3] - '1');  // a byte: below '1' wraps to 4 or more
 }
 
 }  // namespace
@@ -68,18 +62,12 @@ PortAndAddress PickPortAndAddress() {
   return picked;
 }
 
-BoundedText<4> HexWord(uint16_t value) {
-  BoundedText<4> text;
-  HexDigits(value, &text[0]);
-  text.data[0] = 4;
-  return text;
-}
-
 uint16_t HexToWord(BoundedText<4>& text) {
   uint16_t value = 0;
-  for (uint8_t i = 0; i < text.Length(); ++i) {
-    uint8_t& c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - ('a' - 'A'));
+  uint8_t* end = &text[text.Length()];
+  for (uint8_t* at = &text[0]; at != end; ++at) {
+    uint8_t c = *at;  // a copy: after the store below, *at would be read again
+    if (c >= 'a' && c <= 'z') *at = c = static_cast<uint8_t>(c - ('a' - 'A'));
     // 'A' to 'Z' count 10 to 35, every other code counts from '0'.
     uint16_t digit = static_cast<uint16_t>(c - '0');
     if (c >= 'A' && c <= 'Z') digit = static_cast<uint16_t>(c - ('A' - 10));
@@ -90,75 +78,78 @@ uint16_t HexToWord(BoundedText<4>& text) {
 
 namespace {
 
+// A report's title between the two empty lines around it.
+template <Literal Title>
+constexpr const uint8_t* Heading = Lines<"", Title, "">;
+
 // `nibble` is the equipment byte AND 0Fh: twice the port count plus bit 0.
-void ShowSettings(uint16_t nibble, TextRef title) {
-  WriteLine();
-  WriteLine(title);
-  WriteLine();
-  if (nibble <= 1) {
-    WriteLine(Lit<"     No Serial Ports installed!">);
-  } else {
-    for (uint8_t entry = 0; entry < kPortCount && nibble >= 2u * (entry + 1); ++entry) {
-      label.data[8] = static_cast<uint8_t>('1' + entry);
-      Write(label.data);
-      WriteLine(HexWord(ReadComAddress(entry)).Ref());
-    }
+void ShowSettings(uint16_t nibble, const uint8_t* heading) {
+  WriteLines(heading);
+  // The serial-port count: bits 1-3 of the nibble, whose bit 0 never
+  // changes it. Counted in 16 bits, as the nibble is: no byte conversions.
+  uint16_t count = nibble >> 1;
+  if (count == 0) WriteLine(Lit<"     No Serial Ports installed!">);
+  for (uint16_t entry = 0; entry < count && entry < kPortCount; ++entry) {
+    label.data[8] = static_cast<uint8_t>('1' + entry);
+    HexDigits(ReadComAddress(entry), &label.data[12]);
+    WriteLine(label.data);
   }
   WriteLine();
 }
 
-[[noreturn]] void ShowUsage(uint16_t nibble) {
-  WriteLine(Lit<"Usage: UARTSET [PORT] [ADDRESS]">);
-  WriteLine(Lit<"PORT     - Port to add">);
-  WriteLine(Lit<"ADDRESS  - Address of Port">);
-  WriteLine();
-  WriteLine(Lit<"Example: UARTSE COM3 3E8">);
-  WriteLine();
-  ShowSettings(nibble, Lit<"CURRENT SETTINGS : ">);
-  EndProgram(kExitDone);
+// The usage lines, then the current settings. The run then ends with exit
+// code 0. The usage lines and the report's heading are one run of fixed
+// lines, so the report writes them all as its heading.
+void ShowUsage(uint16_t nibble) {
+  ShowSettings(nibble, Lines<"Usage: UARTSET [PORT] [ADDRESS]", "PORT     - Port to add",
+                             "ADDRESS  - Address of Port", "", "Example: UARTSE COM3 3E8", "", "",
+                             "CURRENT SETTINGS : ", "">);
 }
 
 // The install rule of port `index` (0 for COM1): previous-port check, count
-// change on `snapshot`, address write. Returns the changed snapshot; ends
-// the run with exit code 3 when the previous port is missing.
-uint8_t ApplyInstallRule(uint8_t index, uint16_t nibble, uint8_t snapshot, uint16_t address) {
-  if (index != 0 && ReadComAddress(static_cast<uint8_t>(index - 1)) == 0) {
-    previous_missing.data[21] = static_cast<uint8_t>('0' + index);
-    WriteLine();
-    WriteLine(previous_missing.data);
-    EndProgram(kExitPreviousPortMissing);
+// change on `snapshot`, address write. Returns false, with nothing written
+// but the message, when the previous port is missing.
+bool ApplyInstallRule(uint16_t index, uint16_t nibble, uint8_t& snapshot, uint16_t address) {
+  if (index != 0 && ReadComAddress(index - 1) == 0) {
+    previous_missing.data[kPreviousPortDigit] = static_cast<uint8_t>('0' + index);
+    WriteLines(previous_missing.data);
+    return false;
   }
-  const InstallRule& rule = kRules[index];
-  bool below = nibble < rule.bound;
-  if (below) snapshot = static_cast<uint8_t>((snapshot | rule.set_bits) ^ rule.flip_bits);
-  // COM1 keeps an address the BIOS found; the others always take the new one.
-  if (below || index != 0) WriteComAddress(index, address);
-  return snapshot;
+  // The nibble below 2 * (index + 1): its count, bits 1-3, at most `index`.
+  if ((nibble >> 1) <= index) {
+    const InstallRule& rule = kRules[index];
+    snapshot = static_cast<uint8_t>((snapshot | rule.set_bits) ^ rule.flip_bits);
+  } else if (index == 0) {
+    return true;  // COM1 keeps an address the BIOS found
+  }
+  // The others always take the new one.
+  WriteComAddress(index, address);
+  return true;
 }
 
 }  // namespace
 
-void RunPortAddressCommand() {
-  ShowBanner(Lit<"UARTSET">, Lit<"Add COMM Port Address to Low Memory">, Lit<"1.20">,
-             Lit<"07/27/91">, Lit<"1989">);
+uint8_t RunPortAddressCommand() {
+  ShowBanner<"UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989">();
   uint8_t snapshot = ReadEquipmentByte();
   uint16_t nibble = snapshot & kCountNibble;
   PortAndAddress picked = PickPortAndAddress();
-  if (picked.port.Length() == 0 || picked.address.Length() == 0) ShowUsage(nibble);
-  ShowSettings(nibble, Lit<"OLD SETTINGS : ">);
-
-  uint8_t index = PortIndex(picked.port);
-  if (index == kPortCount) {
-    WriteLine();
-    WriteLine();
-    WriteLine(Lit<"Invalid port: only can add COM1, COM2, COM3 or COM4">);
-    WriteLine();
-    EndProgram(kExitInvalidPort);
+  if (picked.port.Length() == 0 || picked.address.Length() == 0) {
+    ShowUsage(nibble);
+    return kExitDone;
   }
-  PadAddress(picked.address);
+  ShowSettings(nibble, Heading<"OLD SETTINGS : ">);
+
+  uint16_t index = PortIndex(picked.port);
+  if (index >= kPortCount) {
+    WriteLines(Lines<"", "", "Invalid port: only can add COM1, COM2, COM3 or COM4", "">);
+    return kExitInvalidPort;
+  }
+  // The address is not padded to four characters with '0' in front: a
+  // leading '0' adds nothing to the value (0 * 16 + 0), so both convert alike.
   uint16_t address = HexToWord(picked.address);
-  snapshot = ApplyInstallRule(index, nibble, snapshot, address);
+  if (!ApplyInstallRule(index, nibble, snapshot, address)) return kExitPreviousPortMissing;
   WriteEquipmentByte(snapshot);
-  ShowSettings(snapshot & kCountNibble, Lit<"NEW SETTINGS : ">);
-  EndProgram(kExitDone);
+  ShowSettings(snapshot & kCountNibble, Heading<"NEW SETTINGS : ">);
+  return kExitDone;
 }

@@ -14,9 +14,9 @@ struct PortAndAddress {
 // The first two argument items not beginning with '/', each cut to 4.
 PortAndAddress PickPortAndAddress();
 
-BoundedText<4> HexWord(uint16_t value);
 // Upper-cases `text` in place; any character converts, wrapping at 16 bits.
 uint16_t HexToWord(BoundedText<4>& text);
 
-// The main sequence, from the banner to the exit code.
-[[noreturn]] void RunPortAddressCommand();
+// The main sequence, from the banner to the exit code, which it returns:
+// every way the run ends leaves through the program's one end.
+[[nodiscard]] uint8_t RunPortAddressCommand();

@@ -1,5 +1,5 @@
 // UARTSET's entry: break handlers, screen writer and argument list, then the
-// command.
+// command, whose exit code goes to the program's one end.
 #include "conunits/arg_list.h"
 #include "conunits/console.h"
 #include "platform/platform.h"
@@ -9,5 +9,5 @@ void ProgramMain() {
   platform::InstallBreakHandlers();
   StartScreenWriter();
   BuildArgList();
-  RunPortAddressCommand();
+  EndProgram(RunPortAddressCommand());
 }

@@ -39,8 +39,12 @@ class SplitTest : public MachineTest, public testing::WithParamInterface<SplitCa
 
 TEST_P(SplitTest, GivesTheItemsInOrder) {
   machine().SetCommandTail(GetParam().tail);
+  const auto tail = machine().command_tail;
   BuildArgList();
   EXPECT_EQ(Items(), GetParam().items);
+  // The items are cut where the parameters lie; the tail itself, a leading
+  // '-' included, stays as DOS gave it.
+  EXPECT_EQ(machine().command_tail, tail);
   EXPECT_EQ(arg_list.head == nullptr, GetParam().items.empty());
   // One allocation per item.
   EXPECT_EQ(machine().heap_blocks.size(), GetParam().items.size());
@@ -77,20 +81,13 @@ const SplitCase kSplitCases[] = {
      " A\tB\x01"
      "C\x7F",
      {"A", "B", "C\x7F"}},
+    {"TabsAndBlanksAround", " \tCOM3  3E8\t", {"COM3", "3E8"}},
     {"QuotesAreOrdinary", " \"A B\"", {"\"A", "B\""}},
     {"HighBytesAreCharacters", " \xE9t\xE9", {"\xE9t\xE9"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tails, SplitTest, testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ArgListTest, ParametersAreRunsAboveBlank) {
-  machine().SetCommandTail(" \tCOM3  3E8\t");
-  EXPECT_EQ(ParamCount(), 2);
-  EXPECT_EQ(Str(ParamStr(1).Ref()), "COM3");
-  EXPECT_EQ(Str(ParamStr(2).Ref()), "3E8");
-  EXPECT_EQ(Str(ParamStr(3).Ref()), "");
-}
 
 struct SplitParamCase {
   const char* name;
@@ -103,7 +100,8 @@ class SplitParamTest : public MachineTest, public testing::WithParamInterface<Sp
 // Straight to SplitParam: texts that the command tail cannot give.
 TEST_P(SplitParamTest, AppendsThePieces) {
   BuildArgList();
-  SplitParam(Bounded(GetParam().param).Ref());
+  const auto* param = reinterpret_cast<const uint8_t*>(GetParam().param.data());
+  SplitParam(param, param + GetParam().param.size());
   EXPECT_EQ(Items(), GetParam().items);
   EXPECT_EQ(machine().heap_blocks.size(), GetParam().items.size());
 }
@@ -112,6 +110,7 @@ const SplitParamCase kSplitParamCases[] = {
     {"Cuts255Characters",
      std::string(200, 'A') + "/" + std::string(53, 'B') + "/",
      {std::string(79, 'A'), "/" + std::string(53, 'B'), "/"}},
+    {"LeadingDashOf255Characters", "-" + std::string(254, 'x'), {"/" + std::string(78, 'x')}},
     {"EmptyTextGivesNoItem", "", {}},
 };
 
@@ -120,8 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, SplitParamTest, testing::ValuesIn(kSplitParamCas
 
 TEST_F(ArgListTest, AppendArgStoresTheFirst79Characters) {
   BuildArgList();
-  AppendArg(Bounded(std::string(79, 'a') + std::string(176, 'b')).Ref());
-  AppendArg(Lit<"next">);
+  const std::string text = std::string(79, 'a') + std::string(176, 'b');
+  AppendArg(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
+  AppendArg(Lit<"next"> + 1, 4);
   EXPECT_THAT(Items(), ElementsAre(std::string(79, 'a'), "next"));
 }
 

@@ -72,4 +72,13 @@ TEST(BoundedText, LiteralsCarryTheirLength) {
   EXPECT_EQ(Lit<"">[0], 0);
 }
 
+TEST(BoundedText, LinesAreTheirCountThenEachText) {
+  const uint8_t* lines = Lines<"ab", "", "c">;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(lines), 7), std::string("\x03\x02"
+                                                                              "ab\x00\x01"
+                                                                              "c",
+                                                                              7));
+  EXPECT_EQ(sizeof(kPackedTexts<"ab", "", "c">), 7u);
+}
+
 }  // namespace

@@ -33,6 +33,27 @@ TEST_F(BreakPolicyTest, BreakTakesEffectAtTheNextLineEnd) {
   EXPECT_EQ(machine().standard_output, "");
 }
 
+TEST_F(BreakPolicyTest, WriteLinesEndsEachLine) {
+  StartScreenWriter();
+  WriteLines(Lines<"ab", "", "c">);
+  EXPECT_EQ(Transcript(), "ab\n\nc\n");
+  EXPECT_EQ(machine().cursor_row, 3);
+  EXPECT_EQ(machine().cursor_column, 0);
+}
+
+// Each line of WriteLines is checked for the break key as WriteLine checks
+// it: the break takes effect after the line being written, not the last.
+TEST_F(BreakPolicyTest, WriteLinesTakesTheBreakAfterEachLine) {
+  machine().break_after_cells = 1;
+  int code = platform::RunProgram([] {
+    platform::InstallBreakHandlers();
+    StartScreenWriter();
+    WriteLines(Lines<"ab", "", "never">);
+  });
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(Transcript(), "ab\n^C\n");
+}
+
 TEST_F(BreakPolicyTest, NoBreakWithoutALineEnd) {
   machine().break_after_cells = 0;
   int code = platform::RunProgram([] {

@@ -20,8 +20,8 @@ TEST_P(HexDigitsTest, FourUpperCaseDigits) {
   EXPECT_STREQ(reinterpret_cast<const char*>(out), GetParam().digits);
 }
 
-const HexCase kHexCases[] = {{0x0000, "0000"}, {0x03E8, "03E8"}, {0xABCD, "ABCD"},
-                             {0xFFFF, "FFFF"}, {0x1000, "1000"}, {0x000F, "000F"}};
+const HexCase kHexCases[] = {{0x0000, "0000"}, {0x03E8, "03E8"}, {0xABCD, "ABCD"}, {0xFFFF, "FFFF"},
+                             {0x1000, "1000"}, {0x000F, "000F"}, {0x0A0B, "0A0B"}};
 
 INSTANTIATE_TEST_SUITE_P(Values, HexDigitsTest, testing::ValuesIn(kHexCases),
                          [](const auto& info) { return std::string(info.param.digits); });

@@ -15,7 +15,7 @@ namespace {
 
 struct HexCase {
   const char* name;
-  std::string text;   // as padded by the command
+  std::string text;   // as picked, one to four characters
   std::string upper;  // the text afterwards
   uint16_t value;
 };
@@ -28,6 +28,9 @@ TEST_P(HexToWordTest, ConvertsAndUpperCasesInPlace) {
   text.Assign(Bounded(c.text).Ref());
   EXPECT_EQ(HexToWord(text), c.value);
   EXPECT_EQ(Str(text.Ref()), c.upper);
+  // The command converts the address unpadded: '0' in front changes no value.
+  text.Assign(Bounded(std::string(4 - c.text.size(), '0') + c.text).Ref());
+  EXPECT_EQ(HexToWord(text), c.value);
 }
 
 const HexCase kHexCases[] = {
@@ -44,23 +47,15 @@ const HexCase kHexCases[] = {
     {"Colon", "000:", "000:", 0x000A},
     {"Empty", "", "", 0},
     {"NationalLetter", "000\xE9", "000\xE9", 0x00B9},
+    {"ThreeDigits", "3e8", "3E8", 0x03E8},
+    {"SingleDigit", "8", "8", 0x0008},
+    {"SingleLetter", "z", "Z", 0x0023},
+    {"BangUnpadded", "3E!", "3E!", 0x03D1},
+    {"XyzUnpadded", "XYZ", "XYZ", 0x2343},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, HexToWordTest, testing::ValuesIn(kHexCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-class HexWordTest : public testing::TestWithParam<std::tuple<uint16_t, const char*>> {};
-
-TEST_P(HexWordTest, FourUpperCaseDigits) {
-  EXPECT_EQ(Str(HexWord(std::get<0>(GetParam())).Ref()), std::get<1>(GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, HexWordTest,
-                         testing::Values(std::tuple<uint16_t, const char*>{0, "0000"},
-                                         std::tuple<uint16_t, const char*>{1000, "03E8"},
-                                         std::tuple<uint16_t, const char*>{65535, "FFFF"},
-                                         std::tuple<uint16_t, const char*>{0xA0B, "0A0B"}),
-                         [](const auto& info) { return std::string(std::get<1>(info.param)); });
 
 struct PickCase {
   const char* name;
