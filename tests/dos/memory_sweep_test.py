@@ -14,6 +14,7 @@ from dataclasses import dataclass
 from dospc import Machine, Run, Session
 from dospc.expected import Transcript
 from dospc.helpers import HelperFiles
+from dospc.link_map import MemoryParagraphs
 from dospc.records import RunLines
 from dospc.report import ReportCases, RunSessions
 
@@ -48,15 +49,6 @@ PROGRAMS = {
 
 RUNPROG_LINES = re.compile(rb"(.*?)GRANT (\S{4}) GUARD (OK|BAD \w{5}-\w{5}) CHAIN (\w+)\r\n"
                            rb"(?:EXIT ([0-9A-F]{2})|EXEC FAILED)\r\n", re.S)
-
-
-def MemoryParagraphs(map_file):
-    """What the program needs, as its link map says (com.ld)."""
-    with open(map_file) as f:
-        m = re.search(r"0x([0-9a-f]+)\s+__memory_paragraphs = ", f.read())
-    if not m:
-        raise SystemExit(f"{map_file}: no __memory_paragraphs")
-    return int(m.group(1), 16)
 
 
 def Grants(image_size, needed, spare):

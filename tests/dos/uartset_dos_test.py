@@ -13,6 +13,7 @@ from dospc import EMULATORS, Machine, Run, Session
 from dospc.disks import CMOS_DRIVE_TYPES
 from dospc.expected import ExpectedScreen, Lines, Transcript
 from dospc.helpers import HelperFiles
+from dospc.link_map import MemoryParagraphs
 from dospc.records import BdaDump, ParseRun, RunLines
 from dospc.report import ReportCases, RunSessions
 from dospc.screens import Screen
@@ -37,7 +38,9 @@ THREE_AT_POWER_ON, FOUR_AT_POWER_ON = PowerOn(THREE_PORTS[0]), PowerOn(FOUR_PORT
 
 # A tail of single "/" items, one heap block each, more than a small heap holds.
 MANY_ITEMS = "/" * 100
-SQUEEZED_PARAGRAPHS = 0x300  # memory RUNPROG /M leaves UARTSET: 12 KiB
+# Memory RUNPROG /M leaves UARTSET: what it needs to start and 1 KiB of heap,
+# room for about a dozen items.
+SQUEEZED_EXTRA = 0x40
 
 
 @dataclass
@@ -85,7 +88,7 @@ MAIN_CASES = [
 
 FAULT_CASES = [
     Case("HeapExhaustedIsRuntimeError203", MANY_ITEMS, "blank", None, 203, None,
-         bda_before=TWO_PORTS, runner=f"/M {SQUEEZED_PARAGRAPHS:X}",
+         bda_before=TWO_PORTS, runner="/M {squeezed:X}",
          stdout=r"Runtime error 203 at 0000:(?P<offset>[0-9A-F]{4})\.\r\n"),
     # The break is raised at the first cursor update, so it takes effect
     # after the banner's first (empty) line.
@@ -257,9 +260,12 @@ def CheckPc(emulator, machine, printed):
     return []
 
 
-def RunSession(name, emulator, uartset, helpers):
+def RunSession(name, emulator, uartset, map_file, helpers):
     machine, cases = SESSIONS[emulator][name]
+    squeezed = MemoryParagraphs(map_file) + SQUEEZED_EXTRA
     cases = [OnPc(case, emulator) for case in cases]
+    cases = [dataclasses.replace(case, runner=case.runner.format(squeezed=squeezed))
+             for case in cases]
     files = {"UARTSET.COM": uartset,
              **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
                             "ENDCLOSE", "BIOSDISK")}
@@ -281,6 +287,7 @@ def RunSession(name, emulator, uartset, helpers):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--uartset", required=True)
+    parser.add_argument("--map", required=True, help="its link map")
     parser.add_argument("--helpers", required=True)
     parser.add_argument("--emulator", default="dosbox", choices=sorted(SESSIONS))
     parser.add_argument("--session", action="append",
@@ -294,7 +301,7 @@ def main():
         print(f"[NOT RUN] {name}: {why}")
     names = args.session or sorted(sessions)
     return ReportCases(RunSessions(
-        names, lambda n: RunSession(n, args.emulator, args.uartset, args.helpers)))
+        names, lambda n: RunSession(n, args.emulator, args.uartset, args.map, args.helpers)))
 
 
 if __name__ == "__main__":
