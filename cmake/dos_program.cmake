@@ -48,7 +48,13 @@ list(APPEND DOS_CXX_FLAGS
      # Shrink-wrapping moves register saves into only the paths that need
      # them, so a function carries several copies of its pushes and pops.
      # UARTSET -7.
-     -fno-shrink-wrap)
+     -fno-shrink-wrap
+     # EBX is not kept across calls: the BIOS and DOS calls need BX loaded,
+     # and a function that loads it no longer saves and restores EBX around
+     # its body. Every routine is compiled with this flag, and the hand
+     # assembly calls no compiled code but ProgramMain, which never returns.
+     # UARTSET -14 bytes, HEADSWP -10.
+     -fcall-used-ebx)
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
