@@ -63,7 +63,10 @@ void WaitForReturn() {
 uint8_t SectorReserve[kSectorReserveSize];
 
 uint8_t* SectorBuffer() {
-  return SectorReserve + SectorBufferOffset(platform::LinearAddress(SectorReserve));
+  // One half or the other as a constant address: smaller than the sum of
+  // the reserve's address and the offset.
+  bool upper = SectorBufferOffset(platform::LinearAddress(SectorReserve)) != 0;
+  return upper ? SectorReserve + kSectorBufferSize : SectorReserve;
 }
 
 void RunCleaner() {
