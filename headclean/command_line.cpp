@@ -20,8 +20,12 @@ constexpr uint8_t kFirstDriveLetter = 'A';
 
 const uint8_t* cursor;
 
+// Read, then step: a post-increment of the cursor kept the old and the new
+// value in two registers, a 32-bit LEA more.
 uint8_t TakeChar() {
-  return *cursor++;
+  uint8_t c = *cursor;
+  ++cursor;
+  return c;
 }
 
 uint8_t TakeUpper() {
