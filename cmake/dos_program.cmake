@@ -54,7 +54,11 @@ list(APPEND DOS_CXX_FLAGS
      # its body. Every routine is compiled with this flag, and the hand
      # assembly calls no compiled code but ProgramMain, which never returns.
      # UARTSET -14 bytes, HEADSWP -10.
-     -fcall-used-ebx)
+     -fcall-used-ebx
+     # Guessed branch probabilities make some passes lay out and copy blocks
+     # for the likely paths' speed, which -Oz does not ask for; without them
+     # the blocks follow the source more closely. UARTSET -33, HEADSWP -3.
+     -fno-guess-branch-probability)
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
