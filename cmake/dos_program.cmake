@@ -48,7 +48,17 @@ list(APPEND DOS_CXX_FLAGS
      # Shrink-wrapping moves register saves into only the paths that need
      # them, so a function carries several copies of its pushes and pops.
      # UARTSET -7.
-     -fno-shrink-wrap)
+     -fno-shrink-wrap
+     # EBX is not kept across calls: the BIOS and DOS calls need BX loaded,
+     # and a function that loads it no longer saves and restores EBX around
+     # its body. Every routine is compiled with this flag, and the hand
+     # assembly calls no compiled code but ProgramMain, which never returns.
+     # UARTSET -14 bytes, HEADSWP -10.
+     -fcall-used-ebx
+     # Guessed branch probabilities make some passes lay out and copy blocks
+     # for the likely paths' speed, which -Oz does not ask for; without them
+     # the blocks follow the source more closely. UARTSET -33, HEADSWP -3.
+     -fno-guess-branch-probability)
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.

@@ -20,8 +20,10 @@ constexpr uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
 // Input status of INT 21h AX=4406h for a file.
 constexpr uint8_t kAtEndOfFile = 0x00;
 
-void ReadTrack(uint8_t track) {
-  settings.TrackNumber = track;
+// The track comes as a 16-bit cylinder number, which the packing takes in
+// one move; as a byte it was zero-extended to 32 bits first.
+void ReadTrack(uint16_t track) {
+  settings.TrackNumber = static_cast<uint8_t>(track);
   platform::ReadSectors(kOneSector, PackCylinderSector(settings.TrackNumber, kFirstSector),
                         PackHeadDrive(settings.HeadNumber, settings.DriveNumber), SectorBuffer());
 }
@@ -63,7 +65,10 @@ void WaitForReturn() {
 uint8_t SectorReserve[kSectorReserveSize];
 
 uint8_t* SectorBuffer() {
-  return SectorReserve + SectorBufferOffset(platform::LinearAddress(SectorReserve));
+  // One half or the other as a constant address: smaller than the sum of
+  // the reserve's address and the offset.
+  bool upper = SectorBufferOffset(platform::LinearAddress(SectorReserve)) != 0;
+  return upper ? SectorReserve + kSectorBufferSize : SectorReserve;
 }
 
 void RunCleaner() {

@@ -20,8 +20,12 @@ constexpr uint8_t kFirstDriveLetter = 'A';
 
 const uint8_t* cursor;
 
+// Read, then step: a post-increment of the cursor kept the old and the new
+// value in two registers, a 32-bit LEA more.
 uint8_t TakeChar() {
-  return *cursor++;
+  uint8_t c = *cursor;
+  ++cursor;
+  return c;
 }
 
 uint8_t TakeUpper() {
@@ -30,10 +34,12 @@ uint8_t TakeUpper() {
   return c;
 }
 
-// Reads a decimal number at the parse cursor (16 bits, wrapping) and leaves
-// the cursor on the first character that is not a digit.
-uint16_t ReadDecimal() {
-  uint16_t value = 0;
+// Reads a decimal number at the parse cursor and leaves the cursor on the
+// first character that is not a digit. It gives the number modulo 256, the
+// low 8 bits of its 16-bit value and all that either field keeps: worked in
+// 8 bits, times ten is one MULB.
+uint8_t ReadDecimal() {
+  uint8_t value = 0;
   for (;;) {
     uint8_t digit = TakeChar() - '0';
     if (digit > 9) break;
@@ -70,7 +76,7 @@ void ParseCommandTail() {
         continue;
       }
       if (c != 'P' && c != 'T') break;
-      uint8_t value = static_cast<uint8_t>(ReadDecimal());
+      uint8_t value = ReadDecimal();
       if (c == 'P') {
         settings.PassCount = value;
       } else {

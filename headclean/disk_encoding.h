@@ -19,7 +19,11 @@ constexpr bool ReportsNoGeometry(uint16_t cx) {
 // CX for AH=02h: cylinder low 8 bits in CH, bits 8-9 in CL bits 6-7, sector
 // in CL bits 0-5.
 constexpr uint16_t PackCylinderSector(uint16_t cylinder, uint8_t sector) {
-  return static_cast<uint16_t>((cylinder & 0xFF) << 8 | (cylinder >> 2 & 0xC0) | (sector & 0x3F));
+  uint16_t cx = cylinder;  // 16-bit steps: in int, -m16 code pays 32-bit ones
+  cx <<= 8;
+  cx |= cylinder >> 2 & 0xC0;
+  cx += sector & 0x3F;  // bits 0-5 are clear: the sum is the OR, one INC here
+  return cx;
 }
 // DX for AH=02h: DH head, DL drive.
 constexpr uint16_t PackHeadDrive(uint8_t head, uint8_t drive) {

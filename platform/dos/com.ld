@@ -53,7 +53,7 @@ SECTIONS
    that reserves heap (heap_reserve) reports it as its heap fault, fatal
    error 203; the linker keeps only the text named here. */
 __no_room_text = DEFINED(heap_reserve) ? dos_no_room_heap_text : dos_no_room_text;
-__no_room_exit = DEFINED(heap_reserve) ? 0x4C00 + 203 : 0x4C01;
+__no_room_exit_code = DEFINED(heap_reserve) ? 203 : 1;
 
 ASSERT(_start == 0x100, "the start-up code must come first: its fatal-error report names offset 0")
 ASSERT(SIZEOF(.heap) == 0 || ADDR(.heap) == __heap_start, "the heap room must start at the stack top")

@@ -34,10 +34,13 @@ const uint8_t* CommandTail() {
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::always_inline]] void DisplayString(const char* text) {
   // INT 21h AH=09h: display string DS:DX up to '$' (AL comes back as '$')
-  asm volatile("movw %w0, %%dx; movb %1, %%ah; int $0x21"
-               :
+  // EAX is an output, not a clobber, so that a text that comes in AX (as
+  // FailWith's does) can stay there: the asm reads it before it sets AH.
+  uint32_t eax;
+  asm volatile("movw %w1, %%dx; movb %2, %%ah; int $0x21"
+               : "=a"(eax)
                : "ri"(text), "i"(kDisplayString)
-               : "eax", "edx", "memory", "cc");
+               : "edx", "memory", "cc");
 }
 #pragma GCC diagnostic pop
 

@@ -41,14 +41,16 @@ _start:
         pushw   %bx                     # leave FLAGS as they were
         popfw
         andb    $0xF0, %ch              # SF: bit 15 set; ZF: bits 12-15 clear
-        jle     .Lno386
+        movw    $no386_text, %dx        # MOV leaves the flags as they are
+        movw    $0x4C01, %bx            # INT 21h AH=4Ch: exit code 1
+        jle     .Lfail
 
         # DOS starts a .COM in any block that holds its image, so .bss, the
         # stack and the heap may lie beyond the memory granted: checked
         # before any of them is written.
         cmpw    $__memory_paragraphs, %ax
         movw    $__no_room_text, %dx    # com.ld: the program's own report
-        movw    $__no_room_exit, %bx
+        movb    $__no_room_exit_code, %bl  # BH holds AH=4Ch already
         jb      .Lfail
 
         cld
@@ -63,9 +65,6 @@ _start:
         # ProgramMain never returns, so it needs no return address.
         jmp     _Z11ProgramMainv
 
-.Lno386:
-        movw    $no386_text, %dx
-        movw    $0x4C01, %bx            # INT 21h AH=4Ch: exit code 1
 .Lfail:
         movb    $0x09, %ah              # INT 21h AH=09h: display string
         int     $0x21
