@@ -44,7 +44,8 @@ def ParseRun(files, out, exit_to=None):
         raise ValueError(f"{out} was not written")
     data = files[out] if out is not None else b""
     if exit_to is None:
-        m = re.fullmatch(rb"(.*?)((?:(?:GRANT|GUARD|CHAIN) [^\r\n]*\r\n)*)EXIT ([0-9A-F]{2})\r\n", data, re.S)
+        m = re.fullmatch(rb"(.*?)((?:(?:GRANT|GUARD|CHAIN) [^\r\n]*\r\n)*)EXIT ([0-9A-F]{2})\r\n",
+                         data, re.S)
         if not m:
             raise ValueError(f"RUNPROG gave no exit code: {data[-80:]!r}")
         return RunRecord(m.group(1), int(m.group(3), 16), m.group(2))
