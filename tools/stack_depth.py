@@ -97,8 +97,9 @@ def Symbols(elf, objdump="objdump"):
 
 
 class Program:
-    def __init__(self, instructions, symbols, memory=None):
+    def __init__(self, instructions, symbols, stack_top, memory=None):
         self.instructions = instructions
+        self.stack_top = stack_top  # where the start-up's own stack begins
         self.symbols = symbols
         self.memory = memory or {}
         self.depths = {}   # function -> (deepest use below its return address, path)
@@ -167,13 +168,8 @@ class Program:
             elif mnemonic in PUSHES:
                 depth += PUSHES[mnemonic]
             elif mnemonic in CALLS:
-                callee = self.Target(address, operands)
-                use, callee_path = self.Function(callee)
-                entry_depth = depth + CALLS[mnemonic]
-                if entry_depth + use > deepest:
-                    deepest = entry_depth + use
-                    path = [(self.Name(callee), entry_depth)] + [
-                        (name, entry_depth + at) for name, at in callee_path]
+                deepest, path = self.Deeper(deepest, path, self.Target(address, operands),
+                                            depth + CALLS[mnemonic])
             elif mnemonic == "movw" and operand_list[:1] == ["%sp"] and len(operand_list) == 2:
                 saved[operand_list[1]] = depth  # SP kept in memory, restored below
             elif (mnemonic == "movw" and writes_sp and len(operand_list) == 2
@@ -220,14 +216,19 @@ class Program:
                         continue
                 elif successor in self.symbols and successor != entry and measured:
                     # A jump to another function is a call that returns for us.
-                    use, callee_path = self.Function(successor)
-                    if depth + use > deepest:
-                        deepest = depth + use
-                        path = [(self.Name(successor), depth)] + [
-                            (name, depth + at) for name, at in callee_path]
+                    deepest, path = self.Deeper(deepest, path, successor, depth)
                     continue
                 work.append((successor, depth, measured))
         return deepest, path
+
+    def Deeper(self, deepest, path, callee, entry_depth):
+        """(deepest, path) once `callee` runs from `entry_depth`: its own
+        deepest use on top, where that goes further, with its calls."""
+        use, callee_path = self.Function(callee)
+        if entry_depth + use <= deepest:
+            return deepest, path
+        return entry_depth + use, [(self.Name(callee), entry_depth)] + [
+            (name, entry_depth + at) for name, at in callee_path]
 
     def Function(self, entry):
         if entry in self.depths:
@@ -244,9 +245,7 @@ class Program:
 def Deepest(instructions, symbols, entry, stack_top, memory=None):
     """(bytes, path): the deepest use below `stack_top` from `entry`;
     `memory` holds the program's bytes, for its jump tables."""
-    program = Program(instructions, symbols, memory)
-    program.stack_top = stack_top
-    return program.Walk(entry, measured=False)
+    return Program(instructions, symbols, stack_top, memory).Walk(entry, measured=False)
 
 
 def main():
