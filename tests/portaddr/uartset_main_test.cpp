@@ -30,6 +30,28 @@ int LineEnds(const std::string& transcript) {
   return count;
 }
 
+// A run on a PC with `table` and `equipment`, and what every run that ends
+// on the screen shows: its transcript with the cursor at the start of the
+// row below it, nothing through DOS, and the break vectors given back.
+class ScreenRunTest : public UartsetTest {
+ protected:
+  int RunOn(const Table& table, uint8_t equipment, const char* tail) {
+    SetComTable(table[0], table[1], table[2], table[3]);
+    machine().bda[kEquipment] = equipment;
+    return Run(tail);
+  }
+
+  static void ExpectShown(const char* transcript_file) {
+    std::string transcript = ReadTranscript(transcript_file);
+    EXPECT_EQ(Transcript(), ScreenLines(transcript));
+    EXPECT_EQ(machine().cursor_row, LineEnds(transcript));
+    EXPECT_EQ(machine().cursor_column, 0);
+    EXPECT_EQ(machine().standard_output, "");
+    EXPECT_EQ(machine().break_handler_restores, 1);
+    EXPECT_FALSE(machine().break_handlers_installed);
+  }
+};
+
 // ---- Runs that add a port -------------------------------------------------
 
 struct AddCase {
@@ -43,17 +65,12 @@ struct AddCase {
   const char* transcript;
 };
 
-class AddTest : public UartsetTest, public testing::WithParamInterface<AddCase> {};
+class AddTest : public ScreenRunTest, public testing::WithParamInterface<AddCase> {};
 
 TEST_P(AddTest, WritesTheEntryAndTheCountAndReportsBoth) {
   const AddCase& c = GetParam();
-  SetComTable(c.table[0], c.table[1], c.table[2], c.table[3]);
-  machine().bda[kEquipment] = c.equipment;
-  EXPECT_EQ(Run(c.tail), 0);
-  std::string transcript = ReadTranscript(c.transcript);
-  EXPECT_EQ(Transcript(), ScreenLines(transcript));
-  EXPECT_EQ(machine().cursor_row, LineEnds(transcript));
-  EXPECT_EQ(machine().cursor_column, 0);
+  EXPECT_EQ(RunOn(c.table, c.equipment, c.tail), 0);
+  ExpectShown(c.transcript);
   Bda expected = Untouched();
   expected[2 * c.entry] = uint8_t(c.address);
   expected[2 * c.entry + 1] = uint8_t(c.address >> 8);
@@ -61,9 +78,6 @@ TEST_P(AddTest, WritesTheEntryAndTheCountAndReportsBoth) {
   EXPECT_EQ(machine().bda, expected);
   EXPECT_EQ(Count(kEquipment, machine().bda_reads), 1);
   EXPECT_EQ(Count(kEquipment, machine().bda_writes), 1);
-  EXPECT_EQ(machine().standard_output, "");
-  EXPECT_EQ(machine().break_handler_restores, 1);
-  EXPECT_FALSE(machine().break_handlers_installed);
 }
 
 const AddCase kAddCases[] = {
@@ -92,22 +106,14 @@ struct ReportCase {
   const char* transcript;
 };
 
-class ReportTest : public UartsetTest, public testing::WithParamInterface<ReportCase> {};
+class ReportTest : public ScreenRunTest, public testing::WithParamInterface<ReportCase> {};
 
 TEST_P(ReportTest, ShowsTheReportAndLeavesTheDataArea) {
   const ReportCase& c = GetParam();
-  SetComTable(c.table[0], c.table[1], c.table[2], c.table[3]);
-  machine().bda[kEquipment] = c.equipment;
-  EXPECT_EQ(Run(c.tail), c.exit_code);
-  std::string transcript = ReadTranscript(c.transcript);
-  EXPECT_EQ(Transcript(), ScreenLines(transcript));
-  EXPECT_EQ(machine().cursor_row, LineEnds(transcript));
-  EXPECT_EQ(machine().cursor_column, 0);
+  EXPECT_EQ(RunOn(c.table, c.equipment, c.tail), c.exit_code);
+  ExpectShown(c.transcript);
   EXPECT_EQ(machine().bda, Untouched());
   EXPECT_TRUE(machine().bda_writes.empty());
-  EXPECT_EQ(machine().standard_output, "");
-  EXPECT_EQ(machine().break_handler_restores, 1);
-  EXPECT_FALSE(machine().break_handlers_installed);
 }
 
 constexpr char kUsage[] = "uartset/usage.txt";
