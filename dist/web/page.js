@@ -1,9 +1,13 @@
-// Starts the emulated PC: the player js-dos with its DOSBox-X back end, all
+// Starts the emulated PC: the player js-dos with its DOSBox back end, all
 // served from this folder (nothing is fetched from elsewhere).
 Dos(document.getElementById("pc"), {
   url: "dosmaint.jsdos",
   pathPrefix: "js-dos/emulators/",
-  backend: "dosboxX",
+  // DOSBox, not the player's DOSBox-X: on a busy machine DOSBox-X stopped
+  // for good while it started in about one page load in ten (measured: 6 to
+  // 11 of 60 loads, DOSBox none of 60), and its WebAssembly is 7.9 MB
+  // where DOSBox's is 1.5 MB.
+  backend: "dosbox",
   backendLocked: true,
   autoStart: true,
   // The bare PC screen, without the player's side bar (its cloud and

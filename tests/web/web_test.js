@@ -102,6 +102,15 @@ async function Type(page, text) {
 // ready (the shell's echo of each command line, HEADSWP's texts).
 const Stdout = (page) => page.evaluate(() => window.dosmaintTestStdout);
 
+// Types a command line at the prompt and waits until the shell has run it:
+// its echo, then the empty line that the shell writes once the program has
+// ended, before its next prompt. Keys typed while a program still ran were
+// seen lost, so a line waits for the one before, as a person would.
+async function Run(page, command) {
+  await Type(page, `${command}\n`);
+  await WaitForStdout(page, `C:\\>${command}\r\n\r\n`);
+}
+
 async function WaitForStdout(page, text, count = 1) {
   try {
     await page.waitForFunction((text, count) => window.dosmaintTestStdout.split(text).length > count,
@@ -322,7 +331,9 @@ async function RunTest(args, results) {
     });
     await page.evaluate(() => {
       window.dosmaintTestStdout = "";
+      window.dosmaintTestFrames = 0;
       window.dosmaintCi.events().onStdout((text) => { window.dosmaintTestStdout += text; });
+      window.dosmaintCi.events().onFrame(() => { window.dosmaintTestFrames += 1; });
     });
     const scrsave = Array.from(fs.readFileSync(args.scrsave));
     await page.evaluate(async (bytes) => {
@@ -342,13 +353,15 @@ async function RunTest(args, results) {
       prompt = await page.waitForFunction(() => window.dosmaintTestStdout.includes("C:\\>"),
                                           { timeout: 250, polling: 50 }).then(() => true, () => false);
     }
-    Expect(results, `the PC reaches the C:\\> prompt (after ${elapsed()})`, prompt);
+    // A PC that stopped shows it here: a few frames and little or no output.
+    const progress = prompt ? "" : await page.evaluate(
+        () => `; it showed ${window.dosmaintTestFrames} frames and wrote ` +
+              JSON.stringify(window.dosmaintTestStdout.slice(-300)));
+    Expect(results, `the PC reaches the C:\\> prompt (after ${elapsed()}${progress})`, prompt);
     if (!prompt) return;
 
-    await Type(page, "CLS\n");
-    await WaitForStdout(page, "C:\\>CLS\r\n");
-    await Type(page, "UARTSET COM3 3E8\n");
-    await WaitForStdout(page, "C:\\>UARTSET COM3 3E8\r\n");
+    await Run(page, "CLS");
+    await Run(page, "UARTSET COM3 3E8");
     const uartset = await ReadScreen(page, "S1.TXT");
     Expect(results, "keys typed into the page reach DOS (the command line on the screen)",
            Holds(uartset, "C:\\>UARTSET COM3 3E8") && Holds(uartset, "C:\\>SCRSAVE S1.TXT"));
