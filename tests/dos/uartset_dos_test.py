@@ -297,6 +297,9 @@ def main():
     for name in args.session or []:
         if name in not_run:
             parser.error(f"session {name} is not run on {args.emulator}: {not_run[name]}")
+        if name not in sessions:
+            parser.error(f"{args.emulator} has no session {name} (its sessions: "
+                         f"{', '.join(sorted(sessions))})")
     for name, why in not_run.items():
         print(f"[NOT RUN] {name}: {why}")
     names = args.session or sorted(sessions)
