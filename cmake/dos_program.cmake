@@ -62,10 +62,8 @@ list(APPEND DOS_CXX_FLAGS
 
 # Link-time optimization inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
-option(DOSMAINT_DOS_LTO "Link the DOS programs with link-time optimization" ON)
-if(DOSMAINT_DOS_LTO)
-  list(APPEND DOS_CXX_FLAGS -flto)
-endif()
+# It is not optional: without it neither program fits its size limit.
+list(APPEND DOS_CXX_FLAGS -flto)
 set(DOS_LINK_FLAGS -static -no-pie -fuse-ld=bfd -Wl,-m,elf_i386,--build-id=none,--no-warn-rwx-segments)
 
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/platform/dos/com.ld)
