@@ -5,7 +5,7 @@ Dos(document.getElementById("pc"), {
   pathPrefix: "js-dos/emulators/",
   // DOSBox, not the player's DOSBox-X: on a busy machine DOSBox-X stopped
   // for good while it started, in about one page load in ten (5 of 60 as
-  // measured; DOSBox in none of 120), and its WebAssembly is 7.9 MB where
+  // measured; DOSBox in none of 210), and its WebAssembly is 7.9 MB where
   // DOSBox's is 1.5 MB.
   backend: "dosbox",
   backendLocked: true,
