@@ -153,6 +153,14 @@ def CheckManuals(args):
     if fields.get("Version") != newest:
         errors.append(f"DOSMAINT.LSM: Version {fields.get('Version')!r}, the newest program's "
                       f"is {newest}")
+    # Download sites list FILE_ID.DIZ's first line as the package's name and
+    # version: they are the LSM's.
+    heading = Read(os.path.join(text_dir, DESCRIPTION)).decode("ascii", errors="replace")
+    heading = heading.split("\r\n", 1)[0]
+    named = f"{fields.get('Title')} {fields.get('Version')}: "
+    if not heading.startswith(named):
+        errors.append(f"{DESCRIPTION}'s first line {heading!r} does not begin with the LSM's "
+                      f"title and version, {named!r}")
     for name in (DESCRIPTION, "DOSMAINT.LSM"):
         text = Read(os.path.join(text_dir, name)).decode("ascii", errors="replace")
         errors += [f"{name} does not say {p} {v}" for p, v in versions.items()
