@@ -1,7 +1,8 @@
 """build/dist/: the floppy images, the manuals as DOS text, the FreeDOS
-package, that nothing shipped holds what came from elsewhere, and the
-programs taken from the images running on DOSBox, and on QEMU (FreeDOS
-reading the diskette through a real floppy controller)."""
+package, the checksums of the downloads, that nothing shipped holds what
+came from elsewhere, and the programs taken from the images running on
+DOSBox, and on QEMU (FreeDOS reading the diskette through a real floppy
+controller)."""
 
 import argparse
 import hashlib
@@ -25,6 +26,7 @@ PROGRAMS = ("UARTSET.COM", "HEADSWP.COM")
 MANUALS = ("UARTSET.TXT", "HEADSWP.TXT")
 LICENSE = "LICENSE.TXT"  # the tree's LICENSE as DOS text
 DESCRIPTION = "FILE_ID.DIZ"  # what download sites show of the package
+CHECKSUMS = "SHA256.TXT"  # the sums of what the web page offers, there and in build/dist
 # The standard layout of each drive size's diskette, as DOS's FORMAT makes
 # it: sectors per cluster, root entries, media byte, sectors per FAT,
 # sectors per track; two FATs, two heads, one reserved sector.
@@ -369,6 +371,55 @@ def CheckShipped(args):
     return errors
 
 
+def PageDownloads(args):
+    """The files the web page offers for download, in its order."""
+    with open(os.path.join(args.root, "dist", "web", "index.html")) as f:
+        return re.findall(r'<a href="([^"/]+)" download>', f.read())
+
+
+def CheckChecksums(args):
+    """CHECKSUMS, in build/dist and in the page's folder: sha256sum's lines,
+    one for each file the page offers (but itself), whose sums are those of
+    the files beside it; and sha256sum -c agrees."""
+    errors = []
+    offered = PageDownloads(args)
+    if CHECKSUMS not in offered:
+        errors.append(f"the web page offers {offered}, not {CHECKSUMS}")
+    offered = [name for name in offered if name != CHECKSUMS]
+    folders = [args.dist]
+    if os.path.isdir(os.path.join(args.dist, "web")):  # unless built without the page
+        folders.append(os.path.join(args.dist, "web"))
+    for folder in folders:
+        where = os.path.relpath(os.path.join(folder, CHECKSUMS), os.path.dirname(args.dist))
+        if not os.path.isfile(os.path.join(folder, CHECKSUMS)):
+            errors.append(f"no {where}")
+            continue
+        data = Read(os.path.join(folder, CHECKSUMS))
+        errors += [e for e in CheckDosText(CHECKSUMS, data) if "columns" not in e]
+        lines = data.decode("ascii", errors="replace").split("\r\n")[:-1]
+        listed = [re.fullmatch(r"([0-9a-f]{64})  (\S+)", line) for line in lines]
+        if not all(listed):
+            errors.append(f"{where}: lines not of the form '<sha256>  <name>': {lines}")
+            continue
+        names = [m.group(2) for m in listed]
+        if names != offered:
+            errors.append(f"{where} lists {names}, the page offers {offered}")
+        for m in listed:
+            path = os.path.join(folder, m.group(2))
+            if os.path.isfile(path) and hashlib.sha256(Read(path)).hexdigest() != m.group(1):
+                errors.append(f"{where}: the sum of {m.group(2)} is not the file's beside it")
+        # What a visitor runs, and the programs as the build made them.
+        check = subprocess.run(["sha256sum", "--check", "--strict", CHECKSUMS], cwd=folder,
+                               capture_output=True, text=True)
+        if check.returncode != 0:
+            errors.append(f"sha256sum -c {where}: {check.stdout}{check.stderr}".strip())
+        for program in PROGRAMS:
+            path = os.path.join(folder, program)
+            if os.path.isfile(path) and Read(path) != Read(os.path.join(args.dos, program)):
+                errors.append(f"{os.path.dirname(where)}/{program} is not build/dos's")
+    return errors
+
+
 def RunFromImage(image, helpers, emulator="dosbox"):
     """Runs both programs from the image in drive A: and returns the
     session's result."""
@@ -410,7 +461,7 @@ def CheckDosBox(args, emulator="dosbox"):
 
 
 CHECKS = {"manuals": CheckManuals, "images": CheckImages, "package": CheckPackage,
-          "shipped": CheckShipped,
+          "shipped": CheckShipped, "checksums": CheckChecksums,
           "dosbox": CheckDosBox, "qemu": lambda args: CheckDosBox(args, "qemu")}
 
 

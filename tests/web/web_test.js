@@ -226,7 +226,7 @@ function Holds(screen, line) {
 
 // What a visitor can take away: each file by the build folder that makes it.
 const DOWNLOADS = ["UARTSET.COM", "HEADSWP.COM", "dosmaint-360k.img", "dosmaint-720k.img",
-                   "dosmaint-1200k.img", "dosmaint-1440k.img", "dosmaint.zip"];
+                   "dosmaint-1200k.img", "dosmaint-1440k.img", "dosmaint.zip", "SHA256.TXT"];
 
 function Sha256(data) {
   return crypto.createHash("sha256").update(data).digest("hex");
