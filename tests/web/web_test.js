@@ -371,6 +371,15 @@ async function RunTest(args, results) {
                            .join("|") === "COM1 : 03F8|COM2 : 02F8");
     Expect(results, 'after UARTSET COM3 3E8 the screen holds "NEW SETTINGS :" and "COM3 : 03E8"',
            Holds(uartset, "NEW SETTINGS :") && Holds(uartset, "    COM3 : 03E8"));
+    // The page says it draws the PC's screen pixel for pixel: the canvas has
+    // the frame's size, and so has its box (no bars beside it).
+    const drawn = await page.evaluate(() => {
+      const size = (e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height].map(Math.round);
+      return { frame: [window.dosmaintCi.width(), window.dosmaintCi.height()],
+               canvas: size(document.querySelector("#pc canvas")), box: size(document.getElementById("pc")) };
+    });
+    Expect(results, `the PC's screen is drawn at its size, filling its box (${JSON.stringify(drawn)})`,
+           drawn.canvas.join() === drawn.frame.join() && drawn.box.join() === drawn.frame.join());
     const uartsetPicture = await PictureDifference(page, canvas, uartset, PNG);
     Expect(results, "the page's picture shows that screen" + (uartsetPicture ? `: ${uartsetPicture}` : ""),
            !uartsetPicture);
