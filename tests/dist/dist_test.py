@@ -331,12 +331,36 @@ def Shipped(args):
     return shipped
 
 
+# The licence texts under third_party/ are left out of what is looked for:
+# the web page ships the same GPL text for its player, and a name under
+# third_party/ gives them away in the sources.
+LICENCES = ("COPYING",)
+
+
+def ListedSums(args):
+    """{name: (sha256, README)} of every file that a README under
+    third_party/ gives a sum of (a row "| `NAME` | ... | `SHA256` |")."""
+    listed = {}
+    for parent, _, names in os.walk(os.path.join(args.root, "third_party")):
+        if "README.md" in names:
+            readme = os.path.join(parent, "README.md")
+            with open(readme) as f:
+                rows = re.findall(r"^\| `([^`]+)` \|.*\| `([0-9a-f]{64})` \|$", f.read(), re.M)
+            listed.update({name: (digest, os.path.relpath(readme, args.root))
+                           for name, digest in rows})
+    return listed
+
+
 def Foreign(args):
-    """({sha256: what}, [(boot sector, what)]) of the disk images under
-    third_party/ and of every file on them. (Its licence texts are left out:
-    the web page ships the same GPL text for its player, and a name under
-    third_party/ gives them away in the sources.)"""
-    files, sectors = {}, []
+    """({sha256: what}, [(boot sector, what)], errors): what came from
+    elsewhere, to look for. The sums that the READMEs under third_party/
+    give of its disk images and their files, so that the sources without
+    the images (the package's) check as well; and of each image there, its
+    own sums, which must be the READMEs', and its boot sector."""
+    listed, errors = ListedSums(args), []
+    files = {digest: f"{name} (by {readme})" for name, (digest, readme) in listed.items()
+             if name not in LICENCES}
+    sectors = []
     for parent, _, names in os.walk(os.path.join(args.root, "third_party")):
         for name in names:
             if not name.endswith(".img"):
@@ -344,11 +368,19 @@ def Foreign(args):
             full = os.path.join(parent, name)
             what = os.path.relpath(full, args.root)
             data = Read(full)
-            files[hashlib.sha256(data).hexdigest()] = what
             sectors.append((data[:512], what))
-            for inner, content in ImageFiles(full).items():
-                files[hashlib.sha256(content).hexdigest()] = f"{what}:{inner}"
-    return files, sectors
+            found = {name: (data, what)}
+            found.update({inner: (content, f"{what}:{inner}")
+                          for inner, content in ImageFiles(full).items()})
+            for held, (content, where) in found.items():
+                digest = hashlib.sha256(content).hexdigest()
+                files[digest] = where
+                if held not in listed:
+                    errors.append(f"no README under third_party/ gives the sha256 of {where}")
+                elif listed[held][0] != digest:
+                    errors.append(f"{listed[held][1]} gives {held} the sha256 {listed[held][0]}, "
+                                  f"{where} has {digest}")
+    return files, sectors, errors
 
 
 def CheckShipped(args):
@@ -356,10 +388,12 @@ def CheckShipped(args):
     diskette the tests boot, its files, anything under third_party/ but the
     READMEs): not the images, not the package, not its sources, not the web
     page."""
-    foreign, sectors = Foreign(args)
+    foreign, sectors, errors = Foreign(args)
     if not foreign:
-        return [f"no disk image under {args.root}/third_party to look for"]
-    errors = []
+        return [f"no disk image under {args.root}/third_party, nor a sum of one in its "
+                "READMEs, to look for"]
+    if not sectors:
+        print("    (no disk image under third_party/: looked for by the sums its READMEs give)")
     for where, data in sorted(Shipped(args).items()):
         what = foreign.get(hashlib.sha256(data).hexdigest())
         if what:
