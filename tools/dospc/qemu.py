@@ -19,6 +19,13 @@ from dospc.session import UART_ADDRESSES, Emulator, NotInstalled, NotPossible, R
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
+# The diskette and its licence, as third_party/freedos/README.md lists them:
+# they are not in the package's sources, so the line that says they are
+# missing names them, to be found again.
+FREEDOS_SHA256 = "5de2140361c082b227fffec1b6c60c29998da31cdf021746810260683c4a2a72"
+FREEDOS_LICENSE = "COPYING"
+FREEDOS_LICENSE_SHA256 = "8177f97513213526df2cf6184d8ff986c675afb514d4e68a404010521b880643"
+FREEDOS_ORIGIN = "the FreeDOS project (kernel 2040, FreeCOM 0.82 pl 3)"
 QEMU = "qemu-system-i386"
 TIME_LIMIT = 60  # seconds per session (1-4 s normally)
 EXIT_HELPER = "QEMUEXIT.COM"
@@ -223,9 +230,19 @@ def Missing():
     for tool in ("mformat", "mcopy"):
         if shutil.which(tool) is None:
             return f"{tool} is not installed: run tools/install-deps (Debian package mtools)"
-    if not os.path.isfile(FREEDOS_IMAGE):
-        return f"the FreeDOS boot diskette is missing: it belongs at {FREEDOS_IMAGE}"
-    return None
+    return DisketteMissing()
+
+
+def DisketteMissing():
+    """One line naming the FreeDOS diskette's files, their sums, where they
+    belong and where they come from, when the diskette is not there; or None.
+    The tests that boot it are skipped on this line where the tree does not
+    hold the diskette (tests/freedos.cmake)."""
+    if os.path.isfile(FREEDOS_IMAGE):
+        return None
+    return (f"the FreeDOS boot diskette is missing: it belongs at {FREEDOS_IMAGE} "
+            f"(sha256 {FREEDOS_SHA256}), with its licence beside it as {FREEDOS_LICENSE} "
+            f"(sha256 {FREEDOS_LICENSE_SHA256}); both come from {FREEDOS_ORIGIN}")
 
 
 def Run(session):
