@@ -6,8 +6,8 @@ import argparse
 import math
 import os
 
-from dospc.link_map import MemoryParagraphs
-from dospc.report import ReportCases
+from support.link_map import MemoryParagraphs
+from support.report import ReportCases
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 

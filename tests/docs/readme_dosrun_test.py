@@ -7,10 +7,10 @@ import os
 import re
 import sys
 
-from dospc import dosrun
-from dospc.report import ReportCases
+import dosrun_cli
+from dospc.paths import ROOT
+from support.report import ReportCases
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OPTION = re.compile(r"^    (--[\w-]+)(?: [A-Z][\w.]*)?(.*)$")
 CONTINUED = re.compile(r"^ {15,}\S")
 
@@ -39,13 +39,13 @@ def main():
         readme = f.read()
     texts = OptionTexts(readme)
     results = []
-    for option, help_text in dosrun.OptionHelp().items():
+    for option, help_text in dosrun_cli.OptionHelp().items():
         said = texts.get(f"--{option}")
         errors = [] if said is not None and Words(help_text) in said else [
             f"the README says {said!r}\n--help says {help_text!r}"]
         results.append((f"Option.{option}", errors))
     for name in ("FAILED", "DID_NOT_RUN", "NOT_INSTALLED"):
-        code = getattr(dosrun, name)
+        code = getattr(dosrun_cli, name)
         results.append((f"ExitStatus.{name}", [] if f"\n- {code}: " in readme else [
             f"the README does not list exit status {code}"]))
     return ReportCases(results)

@@ -18,12 +18,12 @@ import zlib
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
-from dospc import EMULATORS, Result, dosrun, qemu
-from dospc.expected import Transcript
-from dospc.report import ReportCases
+import dosrun_cli
+from dospc import EMULATORS, Result, qemu
+from dospc.paths import ROOT
+from support.expected import Transcript
+from support.report import ReportCases
 from dospc.screens import Screen
-
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 @dataclass
@@ -116,8 +116,8 @@ def RecordCases():
 
 def CheckParse(case, fields=("program", "parameters", "com", "floppy", "keys", "window")):
     try:
-        o = dosrun.ParseCommandLine(case.argv)
-    except dosrun.UsageError as e:
+        o = dosrun_cli.ParseCommandLine(case.argv)
+    except dosrun_cli.UsageError as e:
         return [] if case.parsed is None else [f"usage error {e}"]
     got = tuple(getattr(o, field) for field in fields)
     if case.parsed is None:
@@ -143,8 +143,8 @@ WEB_PARSE_CASES = [
 
 def CheckWebParse(case):
     try:
-        o = dosrun.ParseCommandLine(case.argv)
-    except dosrun.UsageError as e:
+        o = dosrun_cli.ParseCommandLine(case.argv)
+    except dosrun_cli.UsageError as e:
         return [] if case.web is None else [f"usage error {e}"]
     got = (o.program, o.web)
     return [] if got == (case.program, case.web) else [f"parsed as {got}"]
@@ -155,7 +155,7 @@ def CheckWebServer():
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "index.html"), "w") as f:
             f.write("<p>page</p>")
-        with dosrun.WebServer(folder) as server:
+        with dosrun_cli.WebServer(folder) as server:
             threading.Thread(target=server.serve_forever, daemon=True).start()
             host, port = server.server_address[:2]
             base = f"http://127.0.0.1:{port}/"
@@ -178,7 +178,7 @@ def CheckUsageExit():
     done = subprocess.run([os.path.join(ROOT, "tools", "dosrun"), "--bogus", "UARTSET"],
                           capture_output=True, text=True, timeout=60, check=False)
     text = done.stderr
-    if done.returncode != dosrun.FAILED or done.stdout or not (
+    if done.returncode != dosrun_cli.FAILED or done.stdout or not (
             text.startswith("dosrun: ") and "--bogus" in text.split("\n")[0]
             and "\nusage: tools/dosrun [-h]" in text):
         return [f"exit {done.returncode}, standard output {done.stdout!r}, "
@@ -200,7 +200,7 @@ def Hung(session):
 
 
 def NoBuild(target):
-    raise dosrun.BuildFailed("the build failed (log: build/dosrun-build.log)")
+    raise dosrun_cli.BuildFailed("the build failed (log: build/dosrun-build.log)")
 
 
 # The program's exit code passes through; dosrun's own failures have codes
@@ -210,14 +210,14 @@ EXIT_CASES = [
     ExitCase("InvalidPort", ["UARTSET", "COM5", "3E8"], 2),
     ExitCase("Com2Missing", ["--com", "3F8", "UARTSET", "COM3", "3E8"], 3),
     ExitCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"], 1),
-    ExitCase("BadOption", ["--floppy", "300", "UARTSET"], dosrun.FAILED, "300"),
+    ExitCase("BadOption", ["--floppy", "300", "UARTSET"], dosrun_cli.FAILED, "300"),
     ExitCase("RefusedMachine", ["--emulator", "qemu", "--cpu", "286", "UARTSET"],
-             dosrun.FAILED, "not possible on this emulator"),
-    ExitCase("BuildFailed", ["UARTSET"], dosrun.FAILED, "the build failed",
+             dosrun_cli.FAILED, "not possible on this emulator"),
+    ExitCase("BuildFailed", ["UARTSET"], dosrun_cli.FAILED, "the build failed",
              ("prepare", None, NoBuild)),
-    ExitCase("SessionHung", ["UARTSET", "COM3", "3E8"], dosrun.DID_NOT_RUN,
-             "the session hung", (dosrun, "RunSession", Hung)),
-    ExitCase("EmulatorMissing", ["--emulator", "qemu", "UARTSET"], dosrun.NOT_INSTALLED,
+    ExitCase("SessionHung", ["UARTSET", "COM3", "3E8"], dosrun_cli.DID_NOT_RUN,
+             "the session hung", (dosrun_cli, "RunSession", Hung)),
+    ExitCase("EmulatorMissing", ["--emulator", "qemu", "UARTSET"], dosrun_cli.NOT_INSTALLED,
              "qemu-system-i386-absent is not installed", (qemu, "QEMU", "qemu-system-i386-absent")),
 ]
 
@@ -234,7 +234,7 @@ def CheckExit(case, dos, helpers):
     out, err = io.StringIO(), io.StringIO()
     try:
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
-            status = dosrun.main(case.argv, prepare)
+            status = dosrun_cli.main(case.argv, prepare)
     finally:
         if module and module != "prepare":
             setattr(module, name, saved)
@@ -244,7 +244,7 @@ def CheckExit(case, dos, helpers):
         errors.append(f"exit status {status}, expected {case.status}")
     if case.stderr and case.stderr not in first or not case.stderr and err.getvalue():
         errors.append(f"standard error {err.getvalue()!r}, expected a line with {case.stderr!r}")
-    if case.status < dosrun.FAILED and not out.getvalue().endswith(
+    if case.status < dosrun_cli.FAILED and not out.getvalue().endswith(
             f"Exit code: {case.status}\n"):
         errors.append(f"printed {out.getvalue()[-200:]!r}")
     return errors
@@ -270,7 +270,7 @@ TRANSCRIPT_CASES = [
 
 
 def CheckTranscript(case):
-    shown = dosrun.Transcript(Screen.Blank(3, 80, 25), case.stdout)
+    shown = dosrun_cli.Transcript(Screen.Blank(3, 80, 25), case.stdout)
     return [] if shown == case.shown else [f"shown {shown!r}, expected {case.shown!r}"]
 
 
@@ -448,7 +448,7 @@ QEMU_RUN_CASES = [
 
 
 def CheckRun(case, dos, helpers):
-    printed, _, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
+    printed, _, _ = dosrun_cli.RunProgram(dosrun_cli.ParseCommandLine(case.argv), dos, helpers)
     if printed != case.printed:
         return [f"printed:\n{printed}expected:\n{case.printed}"]
     return []
@@ -494,7 +494,7 @@ def CheckScreenshot(dos, helpers):
     """--screenshot saves the text screen UARTSET left, 720 x 400 pixels."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
         path = os.path.join(scratch, "screen.png")
-        dosrun.RunProgram(dosrun.ParseCommandLine(X + ["--screenshot", path, "UARTSET"]), dos,
+        dosrun_cli.RunProgram(dosrun_cli.ParseCommandLine(X + ["--screenshot", path, "UARTSET"]), dos,
                           helpers)
         if not os.path.exists(path):
             return ["no screenshot was written"]

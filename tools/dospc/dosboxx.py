@@ -11,11 +11,11 @@ import tempfile
 
 from dospc import files as dosfiles
 from dospc.dosbox import DISKETTE_DRIVES, Config
+from dospc.paths import BUILD, ROOT
 from dospc.session import Emulator, NotInstalled, Result
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RUNNER = os.path.join(ROOT, "tools", "node", "dosboxx_session.js")
-MODULES = os.path.join(ROOT, "build", "node", "node_modules")
+MODULES = os.path.join(BUILD, "node", "node_modules")
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 CPUS = ("8086", "286", "386", "486", "pentium")
 DEFAULT_CPU = "386"

@@ -15,9 +15,9 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
+from dospc.paths import ROOT
 from dospc.session import UART_ADDRESSES, Emulator, NotInstalled, NotPossible, Result
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
 QEMU = "qemu-system-i386"
 TIME_LIMIT = 60  # seconds per session (1-4 s normally)

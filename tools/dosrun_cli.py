@@ -27,13 +27,13 @@ import textwrap
 from dospc import emulators
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, MakeFloppy
 from dospc.helpers import SESSION_HELPERS, HelperFiles
+from dospc.paths import BUILD, ROOT
 from dospc.records import BDA_MEMORY, BdaDump, ParseRun, RunLines
 from dospc.screens import SCREEN_MEMORY, Screen
 from dospc.session import UART_ADDRESSES, Machine, NotInstalled, NotPossible, Session
 
 RunSession = emulators.Run
 DEFAULT_VIDEO = Machine().video
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 PROGRAMS = ("UARTSET", "HEADSWP")
 HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE",
            "MEMSAVE", "SETMODE")
@@ -423,9 +423,8 @@ def ServeWeb(directory):
 
 def Prepare(target):
     """Builds `target` in build/; returns (the programs' folder, the helpers')."""
-    build = os.path.join(ROOT, "build")
-    Build(build, target)
-    return os.path.join(build, "dos"), os.path.join(build, "tests", "dos", "helpers")
+    Build(BUILD, target)
+    return os.path.join(BUILD, "dos"), os.path.join(build, "tests", "dos", "helpers")
 
 
 def main(argv, prepare=Prepare):
@@ -442,7 +441,7 @@ def main(argv, prepare=Prepare):
     try:
         if options.web:
             prepare("web")  # the page's target (the helpers come along)
-            return ServeWeb(os.path.join(ROOT, "build", "dist", "web"))
+            return ServeWeb(os.path.join(BUILD, "dist", "web"))
         out, exit_code, _ = RunProgram(options, *prepare(options.program))
     except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
