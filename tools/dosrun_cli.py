@@ -1,14 +1,15 @@
 """Runs one of the DOS programs on an emulated PC and prints what its screen showed.
 
-Builds what is missing (build/, as tools/test does, only the DOS targets a
-run needs), starts the emulated PC headless, runs build/dos/PROGRAM.COM with
-the parameters and prints the screen text, its exit code and, for UARTSET,
-the COM table and serial-port count before and after the run. Options come
-before PROGRAM, so that they never meet the program's own; PROGRAM is
-UARTSET or HEADSWP, in any case. With --web and no PROGRAM it builds the
-web page instead (build/dist/web: the programs on an emulated PC in the
-browser) and serves it, on 127.0.0.1 and a free port unless --bind and
---port say otherwise, until Ctrl-C.
+Installs what its build and the emulated PC need, where missing (Debian's
+packages as root only, else it names them), builds what is missing (build/,
+as tools/test does, only the DOS targets a run needs), starts the emulated
+PC headless, runs build/dos/PROGRAM.COM with the parameters and prints the
+screen text, its exit code and, for UARTSET, the COM table and serial-port
+count before and after the run. Options come before PROGRAM, so that they
+never meet the program's own; PROGRAM is UARTSET or HEADSWP, in any case.
+With --web and no PROGRAM it builds the web page instead (build/dist/web:
+the programs on an emulated PC in the browser) and serves it, on 127.0.0.1
+and a free port unless --bind and --port say otherwise, until Ctrl-C.
 
 On an 8086 or 286 the programs only say that they need an 80386: the COM
 table is then the one the BIOS made (--com takes standard UARTs from 3F8 on,
@@ -28,6 +29,7 @@ import sys
 import tempfile
 import textwrap
 
+import deps
 from dospc import emulators
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, MakeFloppy
 from dospc.helpers import SESSION_HELPERS, HelperFiles
@@ -321,8 +323,6 @@ def ScreenshotRefusal(path):
 
 def Build(build, targets):
     """Configures build/ and builds the targets."""
-    if subprocess.run([os.path.join(ROOT, "tools", "install-deps")]).returncode != 0:
-        raise NotInstalled("what tools/install-deps named is missing")
     log_path = os.path.join(build, "dosrun-build.log")
     os.makedirs(build, exist_ok=True)
     with open(log_path, "w") as log:
@@ -550,10 +550,21 @@ def ServeWeb(server):
     return 0
 
 
-def Prepare(target):
-    """Builds for `target` (a program, or WEB_TARGET) in build/; returns (the
-    programs' folder, the helpers')."""
-    Build(BUILD, (WEB_TARGET,) if target == WEB_TARGET else BUILD_TARGETS)
+def Purposes(options):
+    """What the run needs, as purposes of tools/install-deps: the build's and
+    the emulated PC's (named as its emulator), or the web page's."""
+    return ["build", "web" if options.web else options.emulator]
+
+
+def Prepare(options):
+    """Installs what the run or the web page needs (Purposes), where
+    missing, and builds it in build/; returns (the programs' folder, the
+    helpers')."""
+    try:
+        deps.Ensure(Purposes(options), "dosrun")
+    except deps.Refused as e:
+        raise NotInstalled(str(e)) from None
+    Build(BUILD, (WEB_TARGET,) if options.web else BUILD_TARGETS)
     return os.path.join(BUILD, "dos"), os.path.join(BUILD, "tests", "dos", "helpers")
 
 
@@ -569,7 +580,7 @@ def Web(options, prepare):
                          f"{e.strerror or e}\n")
         return FAILED
     with server:
-        prepare(WEB_TARGET)
+        prepare(options)
         return ServeWeb(server)
 
 
@@ -591,7 +602,7 @@ def main(argv, prepare=Prepare):
     try:
         if options.web:
             return Web(options, prepare)
-        out, exit_code, _ = RunProgram(options, *prepare(options.program))
+        out, exit_code, _ = RunProgram(options, *prepare(options))
     except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return NOT_INSTALLED

@@ -69,7 +69,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
-    parser.add_argument("--node-modules", required=True, help="build/node/node_modules")
+    parser.add_argument("--node-modules", required=True, help="build/node/dosbox-x/node_modules")
     args = parser.parse_args()
     with open(os.path.join(ROOT, "README.md")) as f:
         commands = COMMAND.findall(f.read())

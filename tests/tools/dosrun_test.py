@@ -247,7 +247,7 @@ NOT_HERE = "192.0.2.1"
 # that runs dosrun's main with a folder of its own for build/dist/web.
 SERVE_WEB = """import sys, dosrun_cli
 dosrun_cli.WEB = sys.argv[1]
-sys.exit(dosrun_cli.main(sys.argv[2:], prepare=lambda target: None))
+sys.exit(dosrun_cli.main(sys.argv[2:], prepare=lambda options: None))
 """
 
 
@@ -305,7 +305,7 @@ def Hung(session):
     return Result({}, timed_out=True)
 
 
-def NoBuild(target):
+def NoBuild(options):
     raise dosrun_cli.BuildFailed("the build failed (log: build/dosrun-build.log)")
 
 
@@ -393,7 +393,8 @@ EXIT_CASES = [
              (dosbox, "DOSBOX", os.path.join(SCRATCH, "dosbox"))),
     # The program's own code among dosrun's: it passes, and dosrun says whose it is.
     *(ExitCase(f"ProgramEndsWith{code}", ["UARTSET"], code,
-               (f"{code} is UARTSET's own exit code",), (dosrun_cli, "RunSession", EndingWith(code)))
+               (f"{code} is UARTSET's own exit code",),
+               (dosrun_cli, "RunSession", EndingWith(code)), printed=f"Exit code: {code}\n")
       for code in (dosrun_cli.FAILED, dosrun_cli.DID_NOT_RUN, dosrun_cli.NOT_INSTALLED)),
 ]
 
@@ -401,7 +402,7 @@ EXIT_CASES = [
 def CheckExit(case, dos, helpers):
     """dosrun's exit status, what it says on standard error, and the end of
     what it prints."""
-    prepare = lambda target: (dos, helpers)  # noqa: E731 (built by CTest already)
+    prepare = lambda options: (dos, helpers)  # noqa: E731 (built by CTest already)
     module, name, value = case.patch or (None, None, None)
     if module == "prepare":
         prepare = value
@@ -427,10 +428,10 @@ def CheckExit(case, dos, helpers):
     wrong = [w for w in case.unsaid if w in said]
     if wrong:
         errors.append(f"standard error {said!r} says {wrong}")
-    printed = case.printed
-    if printed is None and case.status < dosrun_cli.FAILED or case.name.startswith("ProgramEnds"):
+    printed, shown = case.printed, out.getvalue()
+    if printed is None and case.status < dosrun_cli.FAILED:
         printed = f"Exit code: {case.status}\n"
-    if printed is not None and not out.getvalue().endswith(printed) or printed == "" and out.getvalue():
+    if printed is not None and not shown.endswith(printed) or printed == "" and shown:
         errors.append(f"printed {out.getvalue()[-200:]!r}, expected it to end with {printed!r}")
     return errors
 
@@ -686,8 +687,8 @@ def CheckScreenshot(dos, helpers):
     """--screenshot saves the text screen UARTSET left, 720 x 400 pixels."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
         path = os.path.join(scratch, "screen.png")
-        dosrun_cli.RunProgram(dosrun_cli.ParseCommandLine(X + ["--screenshot", path, "UARTSET"]), dos,
-                          helpers)
+        options = dosrun_cli.ParseCommandLine(X + ["--screenshot", path, "UARTSET"])
+        dosrun_cli.RunProgram(options, dos, helpers)
         if not os.path.exists(path):
             return ["no screenshot was written"]
         with open(path, "rb") as f:

@@ -15,7 +15,8 @@ from dospc.paths import BUILD, ROOT
 from dospc.session import Emulator, Ended, NotInstalled, Result
 
 RUNNER = os.path.join(ROOT, "tools", "node", "dosboxx_session.js")
-MODULES = os.path.join(BUILD, "node", "node_modules")
+# The npm set of tools/node/dosbox-x, as tools/install-deps dosbox-x installs it.
+MODULES = os.path.join(BUILD, "node", "dosbox-x", "node_modules")
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 CPUS = ("8086", "286", "386", "486", "pentium")
 DEFAULT_CPU = "386"
@@ -57,7 +58,7 @@ def _Check(session):
                          "(dospc.helpers.HelperFiles)")
     if shutil.which("node") is None or not os.path.isdir(os.path.join(MODULES, "emulators")):
         raise NotInstalled("node or the npm package emulators is missing: "
-                           "run tools/install-deps")
+                           "run tools/install-deps dosbox-x")
 
 
 def _Attempt(session, scratch):
@@ -118,5 +119,6 @@ def Run(session):
 # DOSBox 0.74's does.
 EMULATOR = Emulator(
     name="dosbox-x", title="DOSBox-X in node", run=Run, cpus=CPUS, default_cpu=DEFAULT_CPU,
-    videos=MACHINES, default_video="svga_s3", session_drive="C", equipment=0x00, uarts_in_order=False, drive_types=(),
+    videos=MACHINES, default_video="svga_s3", session_drive="C", equipment=0x00,
+    uarts_in_order=False, drive_types=(),
     drive_for=DISKETTE_DRIVES, reads_across_64k=True, window=False, screenshot=True)

@@ -219,11 +219,11 @@ def CommandLine(machine, boot, data, floppy, window=False):
 def Missing():
     """One line naming what to install or where the image should be, or None."""
     if shutil.which(QEMU) is None:
-        return (f"{QEMU} is not installed: run tools/install-deps "
+        return (f"{QEMU} is not installed: run tools/install-deps qemu "
                 "(Debian package qemu-system-x86, which brings SeaBIOS)")
     for tool in ("mformat", "mcopy"):
         if shutil.which(tool) is None:
-            return f"{tool} is not installed: run tools/install-deps (Debian package mtools)"
+            return f"{tool} is not installed: run tools/install-deps build (Debian package mtools)"
     if not os.path.isfile(FREEDOS_IMAGE):
         return f"the FreeDOS boot diskette is missing: it belongs at {FREEDOS_IMAGE}"
     return None
