@@ -130,6 +130,16 @@ class Lack:
         """Every Debian package and npm set named, as one list."""
         return [p.name for p in self.packages] + [f"npm:{s}" for s in self.npm]
 
+    def Needing(self):
+        """The purposes that lack something, and the verb that goes with them:
+        ("a run on DOSBox 0.74", "needs")."""
+        def Lacks(purpose):
+            return (set(purpose.packages) & set(self.packages) or set(purpose.npm) & set(self.npm)
+                    or set(purpose.files) & set(self.files)
+                    or purpose.npm and {NODE, NPM} & set(self.packages))
+        titles = [p.title for p in self.purposes if Lacks(p)]
+        return " and ".join(titles), "needs" if len(titles) == 1 else "need"
+
 
 def Missing(names, probe=None):
     """What the purposes `names` (and those they include) lack on this
@@ -195,7 +205,7 @@ def Describe(lack, sizes=True):
         sized = sizes and shutil.which("apt-get") and AptSizes(names)
         size = (f" ({sized[0]} packages with what they depend on: {_Size(sized[1])} to "
                 f"download, {_Size(sized[2])} on disk)") if sized else ""
-        lines.append(f"the Debian packages {' '.join(names)}{size}")
+        lines.append(f"the Debian package{'s' if len(names) > 1 else ''} {' '.join(names)}{size}")
     for npm_set in lack.npm:
         own, count = NpmSet(npm_set)
         listed = ", ".join(f"{n} {v}" for n, v in own.items())
@@ -232,15 +242,16 @@ def Ensure(names, who, probe=None, is_root=None):
     lack = Missing(names, probe)
     if not lack:
         return lack
-    titles = " and ".join(p.title for p in lack.purposes if p.name in names)
+    titles, needs = lack.Needing()
     if lack.files:
         path, source = lack.files[0]
-        raise Refused(f"{titles} needs {path}, which is missing: it is {source}")
+        raise Refused(f"{titles} {needs} {path}, which is missing: it is {source}")
     root = os.geteuid() == 0 if is_root is None else is_root
     if lack.packages and not root:
         listed = " ".join(p.name for p in lack.packages)
         said = "; ".join(Describe(Lack(lack.purposes, lack.packages)))
-        raise Refused(f"{titles} needs {said}, not installed here: install them as root "
+        them = "them" if len(lack.packages) > 1 else "it"
+        raise Refused(f"{titles} {needs} {said}, not installed here: install {them} as root "
                       f"(apt-get install --no-install-recommends {listed}) and run again")
     if lack.packages:
         os.environ.setdefault("DEBIAN_FRONTEND", "noninteractive")

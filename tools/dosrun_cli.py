@@ -179,8 +179,8 @@ def _Having(field):
 
 
 def OptionHelp():
-    """The help of the options whose values come from the emulators'
-    records (the README gives the same)."""
+    """The help of every option, those of the emulators' records among them
+    (the README gives the same)."""
     standard = _Or(f"{a:X}" for a in UART_ADDRESSES).replace(" or ", " and ")
     return {
         "com": "the COM table at power-on: hexadecimal addresses, COM1 first, comma-separated, "
@@ -197,7 +197,15 @@ def OptionHelp():
         "window": f"show the emulator's window (needs a display; on {_Having('window')}); "
                   "a key closes it",
         "screenshot": "save the screen at the end of the run as a PNG (on "
-                      f"{_Having('screenshot')})",
+                      f"{_Having('screenshot')}); the file is written only when the picture "
+                      "was made",
+        "floppy": f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} or none "
+                  "(default 1440)",
+        "verbose": "say the emulator's command line and, when the session fails, the files "
+                   "it did not write",
+        "web": "build the web page and serve it until Ctrl-C (no PROGRAM)",
+        "bind": f"with --web: the address to serve on (default {DEFAULT_BIND})",
+        "port": "with --web: the TCP port to serve on (default a free one)",
     }
 
 
@@ -246,8 +254,7 @@ def MakeParser():
     parser.add_argument("--com", type=ParseCom, default=(0x3F8, 0x2F8), metavar="LIST",
                         help=helps["com"])
     parser.add_argument("--floppy", type=ParseFloppy, default=1440, metavar="SIZE",
-                        help=f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} "
-                        "or none (default 1440)")
+                        help=helps["floppy"])
     parser.add_argument("--keys", type=ParseKeys, default=b"\r\r", metavar="TEXT",
                         help=helps["keys"])
     parser.add_argument("--window", action="store_true", help=helps["window"])
@@ -257,15 +264,10 @@ def MakeParser():
     parser.add_argument("--machine", choices=_Choices("videos"), metavar="NAME",
                         help=helps["machine"])
     parser.add_argument("--screenshot", metavar="FILE.png", help=helps["screenshot"])
-    parser.add_argument("--verbose", action="store_true",
-                        help="say the emulator's command line and, when the session fails, "
-                        "the files it did not write")
-    parser.add_argument("--web", action="store_true",
-                        help="build the web page and serve it until Ctrl-C (no PROGRAM)")
-    parser.add_argument("--bind", metavar="ADDRESS",
-                        help=f"with --web: the address to serve on (default {DEFAULT_BIND})")
-    parser.add_argument("--port", type=ParsePort, metavar="N",
-                        help="with --web: the TCP port to serve on (default a free one)")
+    parser.add_argument("--verbose", action="store_true", help=helps["verbose"])
+    parser.add_argument("--web", action="store_true", help=helps["web"])
+    parser.add_argument("--bind", metavar="ADDRESS", help=helps["bind"])
+    parser.add_argument("--port", type=ParsePort, metavar="N", help=helps["port"])
     parser.add_argument("program", type=ParseProgram, metavar="PROGRAM", nargs="?")
     parser.add_argument("parameters", nargs=argparse.REMAINDER, metavar="PARAMETERS")
     return parser

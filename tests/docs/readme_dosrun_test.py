@@ -1,7 +1,7 @@
 """The README's tools/dosrun options and exit statuses: what it says of each
-option whose values come from the emulators' records is what --help says
-(so a processor or card added to a record shows where the README lags), and
-it names dosrun's own exit statuses."""
+option is what --help says (so a processor or card added to an emulator's
+record shows where the README lags), it lists no option --help does not
+have, and it names dosrun's own exit statuses."""
 
 import os
 import re
@@ -44,6 +44,9 @@ def main():
         errors = [] if said is not None and Words(help_text) in said else [
             f"the README says {said!r}\n--help says {help_text!r}"]
         results.append((f"Option.{option}", errors))
+    stale = sorted(set(texts) - {f"--{option}" for option in dosrun_cli.OptionHelp()})
+    results.append(("Option.NoneBeyondHelp", [f"the README lists {stale}, which --help has not"]
+                    if stale else []))
     for name in ("FAILED", "DID_NOT_RUN", "NOT_INSTALLED"):
         code = getattr(dosrun_cli, name)
         results.append((f"ExitStatus.{name}", [] if f"\n- {code}: " in readme else [
