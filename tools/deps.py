@@ -189,9 +189,14 @@ def NpmSet(npm_set):
 
 
 def NpmUnpackedSize(name, version):
-    """What the registry says the package takes unpacked, or None."""
-    done = subprocess.run(["npm", "view", f"{name}@{version}", "dist.unpackedSize"],
-                          capture_output=True, text=True, check=False, timeout=30)
+    """What the registry says the package takes unpacked, or None (not every
+    registry says it)."""
+    try:
+        done = subprocess.run(["npm", "view", "--fetch-timeout=10000", "--fetch-retries=0",
+                               f"{name}@{version}", "dist.unpackedSize"],
+                              capture_output=True, text=True, check=False, timeout=20)
+    except subprocess.TimeoutExpired:
+        return None
     text = done.stdout.strip()
     return int(text) if done.returncode == 0 and text.isdigit() else None
 

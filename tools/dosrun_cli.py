@@ -226,8 +226,8 @@ def PcText(emulator):
                  "serial ports")
     if emulator.uarts_in_order:
         first = [f"{a:X}" for a in UART_ADDRESSES]
-        facts.append("its BIOS lists UARTs with no gap, so those --com lists must be the first "
-                     f"of {', '.join(first[:-1])} and {first[-1]} (in any order)")
+        facts.append("its BIOS lists UARTs with no gap, so the UARTs --com lists must be the "
+                     f"first of {', '.join(first[:-1])} and {first[-1]} (in any order)")
     facts.append(f"the program runs from {emulator.session_drive}:")
     return f"{emulator.name}: {emulator.title}; " + "; ".join(facts) + "."
 
@@ -402,15 +402,15 @@ def RunProgram(options, com_dir, helpers_dir):
         session = Session(MachineOf(options), files, floppy=floppy, window=options.window,
                           screenshot=shot)
         if options.cpu in OLD_CPUS:
-            shown, result = OldCpuRun(options, session, files)
+            shown, result = OldCpuRun(options, session)
         else:
             shown, result = NewCpuRun(options, session)
-        if options.verbose:
-            sys.stderr.write(f"dosrun: the emulator's command line: {CommandText(result)}\n")
         if shot:
             if not os.path.isfile(shot):
                 raise SessionFailed(f"no picture was made for {options.screenshot}", result)
             shutil.copyfile(shot, options.screenshot)
+    if options.verbose:
+        sys.stderr.write(f"dosrun: the emulator's command line: {CommandText(result)}\n")
     return shown
 
 
@@ -477,7 +477,7 @@ def Shown(options, before, after, screen, run, drive_parameters=None):
     return out + f"Exit code: {run.exit_code}\n", run.exit_code, cursor
 
 
-def OldCpuRun(options, session, files):
+def OldCpuRun(options, session):
     """Runs the program on an 8086 or 286 (see OLD_CPUS); returns (what
     Shown() does, the session's Result)."""
     tail = " ".join(options.parameters).replace("%", "%%")
