@@ -17,7 +17,7 @@ import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
 from dospc import Machine, Run, Session
-from dospc.expected import ExpectedScreen, Lines, Transcript
+from support.expected import ExpectedScreen, Lines, Transcript
 from dospc.helpers import HelperFiles
 from dospc.records import BdaDump, ParseRun, RunLines
 from dospc.screens import Screen

@@ -6,10 +6,9 @@ import argparse
 import math
 import os
 
-from dospc.link_map import MemoryParagraphs
-from dospc.report import ReportCases
-
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from dospc.paths import ROOT
+from support.link_map import MemoryParagraphs
+from support.report import ReportCases
 
 
 def KiB(paragraphs):

@@ -11,10 +11,10 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from dospc import dosrun
-from dospc.report import ReportCases
+import dosrun_cli
+from dospc.paths import ROOT
+from support.report import ReportCases
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEXT_COLUMNS, TEXT_ROWS = 80, 25
 # A line of the README that made a picture: the command in backticks.
 COMMAND = re.compile(r"`(tools/dosrun [^`]*--screenshot (docs/[\w.-]+\.png)[^`]*)`")
@@ -58,7 +58,7 @@ def CheckPicture(command, picture, args):
     with tempfile.TemporaryDirectory(prefix="dosmaint-picture-") as scratch:
         made = os.path.join(scratch, "picture.png")
         argv[argv.index(picture)] = made
-        _, _, cursor = dosrun.RunProgram(dosrun.ParseCommandLine(argv), args.dos, args.helpers)
+        _, _, cursor = dosrun_cli.RunProgram(dosrun_cli.ParseCommandLine(argv), args.dos, args.helpers)
         if not os.path.exists(made):
             return ["the command wrote no picture"]
         return Differences(Pixels(args.node_modules, made),
@@ -69,7 +69,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
-    parser.add_argument("--node-modules", required=True, help="build/node/node_modules")
+    parser.add_argument("--node-modules", required=True, help="build/node/dosbox-x/node_modules")
     args = parser.parse_args()
     with open(os.path.join(ROOT, "README.md")) as f:
         commands = COMMAND.findall(f.read())

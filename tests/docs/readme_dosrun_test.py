@@ -1,16 +1,16 @@
 """The README's tools/dosrun options and exit statuses: what it says of each
-option whose values come from the emulators' records is what --help says
-(so a processor or card added to a record shows where the README lags), and
-it names dosrun's own exit statuses."""
+option is what --help says (so a processor or card added to an emulator's
+record shows where the README lags), it lists no option --help does not
+have, and it names dosrun's own exit statuses."""
 
 import os
 import re
 import sys
 
-from dospc import dosrun
-from dospc.report import ReportCases
+import dosrun_cli
+from dospc.paths import ROOT
+from support.report import ReportCases
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OPTION = re.compile(r"^    (--[\w-]+)(?: [A-Z][\w.]*)?(.*)$")
 CONTINUED = re.compile(r"^ {15,}\S")
 
@@ -39,13 +39,16 @@ def main():
         readme = f.read()
     texts = OptionTexts(readme)
     results = []
-    for option, help_text in dosrun.OptionHelp().items():
+    for option, help_text in dosrun_cli.OptionHelp().items():
         said = texts.get(f"--{option}")
         errors = [] if said is not None and Words(help_text) in said else [
             f"the README says {said!r}\n--help says {help_text!r}"]
         results.append((f"Option.{option}", errors))
+    stale = sorted(set(texts) - {f"--{option}" for option in dosrun_cli.OptionHelp()})
+    results.append(("Option.NoneBeyondHelp", [f"the README lists {stale}, which --help has not"]
+                    if stale else []))
     for name in ("FAILED", "DID_NOT_RUN", "NOT_INSTALLED"):
-        code = getattr(dosrun, name)
+        code = getattr(dosrun_cli, name)
         results.append((f"ExitStatus.{name}", [] if f"\n- {code}: " in readme else [
             f"the README does not list exit status {code}"]))
     return ReportCases(results)

@@ -12,11 +12,11 @@ import sys
 from dataclasses import dataclass
 
 from dospc import Machine, Run, Session
-from dospc.expected import Transcript
+from support.expected import Transcript
 from dospc.helpers import HelperFiles
-from dospc.link_map import MemoryParagraphs
+from support.link_map import MemoryParagraphs
 from dospc.records import RunLines
-from dospc.report import ReportCases, RunSessions
+from support.report import ReportCases, RunSessions
 
 PSP_PARAGRAPHS = 0x10
 STEP = 0x10  # paragraphs between two grants of the sweep

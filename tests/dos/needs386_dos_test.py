@@ -12,7 +12,7 @@ from dataclasses import dataclass
 from dospc import Machine, Run, Session
 from dospc.helpers import HelperFiles
 from dospc.records import ParseRun, RunLines
-from dospc.report import ReportCases, RunSessions
+from support.report import ReportCases, RunSessions
 
 MESSAGE = b"Needs an 80386 or later.\r\n"
 BDA_SERIAL = ("the COM table and the equipment byte", "40:0:12")

@@ -11,11 +11,11 @@ from dataclasses import dataclass
 
 from dospc import EMULATORS, Machine, Run, Session
 from dospc.disks import CMOS_DRIVE_TYPES
-from dospc.expected import ExpectedScreen, Lines, Transcript
+from support.expected import ExpectedScreen, Lines, Transcript
 from dospc.helpers import HelperFiles
-from dospc.link_map import MemoryParagraphs
+from support.link_map import MemoryParagraphs
 from dospc.records import BdaDump, ParseRun, RunLines
-from dospc.report import ReportCases, RunSessions
+from support.report import ReportCases, RunSessions
 from dospc.screens import Screen
 
 # (COM table, equipment byte), as BDASET sets them: DOSBox's bits.

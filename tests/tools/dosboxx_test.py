@@ -11,7 +11,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from dospc import Machine, Run, Session, dosboxx
 from dospc.helpers import HelperFiles
-from dospc.report import ReportCases
+from support.report import ReportCases
 
 X = Machine("dosbox-x")
 

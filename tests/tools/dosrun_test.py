@@ -4,9 +4,13 @@ status: the program's exit code, or one of its own."""
 
 import argparse
 import contextlib
+import dataclasses
 import io
 import os
+import shutil
 import re
+import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -18,12 +22,12 @@ import zlib
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
-from dospc import EMULATORS, Result, dosrun, qemu
-from dospc.expected import Transcript
-from dospc.report import ReportCases
+import dosrun_cli
+from dospc import EMULATORS, Result, dosbox, emulators, qemu
+from dospc.paths import ROOT
+from support.expected import Transcript
+from support.report import ReportCases
 from dospc.screens import Screen
-
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 @dataclass
@@ -31,6 +35,7 @@ class ParseCase:
     name: str
     argv: list
     parsed: tuple = None  # (program, parameters, com, floppy, keys, window); None: usage error
+    refusal: tuple = ()   # words the usage error says
 
 
 PARSE_CASES = [
@@ -56,7 +61,13 @@ PARSE_CASES = [
     ParseCase("SerialPortTooLong", ["--com", "103F8", "UARTSET"]),
     ParseCase("FloppySize", ["--floppy", "100", "HEADSWP"]),
     ParseCase("OptionWithoutValue", ["--keys"]),
-    ParseCase("UnknownKeyEscape", ["--keys", r"\q", "HEADSWP"]),
+    ParseCase("UnknownKeyEscape", ["--keys", r"\q", "HEADSWP"], refusal=(r"\q", "--keys")),
+    # DOS reads its standard input in code page 437; what is not there is
+    # refused in words, not as a Python codec's.
+    ParseCase("KeyNotInTheCodePage", ["--keys", "\u20ac", "HEADSWP"],
+              refusal=("--keys", "'\u20ac'", "code page 437", r"\xHH")),
+    ParseCase("KeyBytesByEscape", ["--keys", r"\xEE\x80", "HEADSWP"],
+              ("HEADSWP", [], (0x3F8, 0x2F8), 1440, b"\xee\x80", False)),
     ParseCase("RedirectionInParameter", ["UARTSET", "COM3", ">X"]),
 ]
 
@@ -66,6 +77,7 @@ class EmulatorCase:
     name: str
     argv: list
     parsed: tuple = None  # (emulator, cpu, machine, screenshot); None: usage error
+    refusal: tuple = ()   # words the usage error says
 
 
 EMULATOR_FIELDS = ("emulator", "cpu", "machine", "screenshot")
@@ -84,11 +96,23 @@ EMULATOR_CASES = [
     EmulatorCase("CgaOnDosBox", ["--machine", "cga", "UARTSET"], ("dosbox", None, "cga", None)),
     EmulatorCase("NoMdaOnDosBox", ["--machine", "mda", "UARTSET"]),
     EmulatorCase("NoHerculesOnQemu", ["--emulator", "qemu", "--machine", "hercules", "UARTSET"]),
+    # QEMU's card by QEMU's name for it (-vga std), not by DOSBox's.
+    EmulatorCase("QemuStandardVga", ["--emulator", "qemu", "--machine", "std", "UARTSET"],
+                 ("qemu", None, "std", None)),
+    EmulatorCase("NoSvgaS3OnQemu", ["--emulator", "qemu", "--machine", "svga_s3", "UARTSET"],
+                 refusal=("svga_s3", "it has std")),
     EmulatorCase("ScreenshotNeedsDosBoxX", ["--screenshot", "s.png", "UARTSET"]),
     EmulatorCase("UnknownCpu", X + ["--cpu", "80186", "UARTSET"]),
     EmulatorCase("UnknownMachine", X + ["--machine", "vga", "UARTSET"]),
     EmulatorCase("NoWindowOnDosBoxX", X + ["--window", "UARTSET"]),
-    EmulatorCase("UartsWithAGapOnQemu", ["--emulator", "qemu", "--com", "2F8", "UARTSET"]),
+    EmulatorCase("UartsWithAGapOnQemu", ["--emulator", "qemu", "--com", "2F8", "UARTSET"],
+                 refusal=("2F8h", "COM1 at 3F8h first, with no gap")),
+    # The COM table is the list as given, in any order, off the UARTs too;
+    # the UARTs are those at the standard addresses it names.
+    EmulatorCase("UartsInAnyOrderOnQemu", ["--emulator", "qemu", "--com", "2F8,3F8", "UARTSET"],
+                 ("qemu", None, None, None)),
+    EmulatorCase("AddressOffTheUartsOnQemu", ["--emulator", "qemu", "--com", "123", "UARTSET"],
+                 ("qemu", None, None, None)),
     EmulatorCase("UartsWithAGapOnDosBox", ["--com", "2F8", "UARTSET"],
                  ("dosbox", None, None, None)),
     EmulatorCase("OldCpuKeepsTheBiosTable", X + ["--cpu", "286", "--com", "3E8", "UARTSET"]),
@@ -116,9 +140,12 @@ def RecordCases():
 
 def CheckParse(case, fields=("program", "parameters", "com", "floppy", "keys", "window")):
     try:
-        o = dosrun.ParseCommandLine(case.argv)
-    except dosrun.UsageError as e:
-        return [] if case.parsed is None else [f"usage error {e}"]
+        o = dosrun_cli.ParseCommandLine(case.argv)
+    except dosrun_cli.UsageError as e:
+        if case.parsed is not None:
+            return [f"usage error {e}"]
+        unsaid = [w for w in case.refusal if w not in str(e)]
+        return [f"refused with {str(e)!r}, which does not say {unsaid}"] if unsaid else []
     got = tuple(getattr(o, field) for field in fields)
     if case.parsed is None:
         return [f"parsed as {got}, expected a usage error"]
@@ -131,6 +158,8 @@ class WebParseCase:
     argv: list
     program: str = None  # with web False; web and program both None: usage error
     web: bool = None
+    served: tuple = ("127.0.0.1", 0)  # (--bind, --port); 0: a free port
+    refusal: tuple = ()  # words the usage error says
 
 
 WEB_PARSE_CASES = [
@@ -138,24 +167,39 @@ WEB_PARSE_CASES = [
     WebParseCase("WebWithProgram", ["--web", "UARTSET"]),
     WebParseCase("NeitherProgramNorWeb", []),
     WebParseCase("WebAfterProgramGoesToIt", ["HEADSWP", "--web"], "HEADSWP", False),
+    WebParseCase("WebOnAPortOfEveryAddress", ["--web", "--port", "8080", "--bind", "0.0.0.0"],
+                 None, True, ("0.0.0.0", 8080)),
+    WebParseCase("WebOnIpv6Loopback", ["--bind", "::1", "--web"], None, True, ("::1", 0)),
+    WebParseCase("PortAboveTheLast", ["--web", "--port", "65536"],
+                 refusal=("--port", "65536", "0 to 65535")),
+    WebParseCase("PortNotANumber", ["--web", "--port", "http"], refusal=("--port", "'http'")),
+    WebParseCase("PortWithoutWeb", ["--port", "8080", "UARTSET"], refusal=("--port", "--web")),
+    WebParseCase("BindWithoutWeb", ["--bind", "0.0.0.0", "HEADSWP"], refusal=("--bind", "--web")),
 ]
 
 
 def CheckWebParse(case):
     try:
-        o = dosrun.ParseCommandLine(case.argv)
-    except dosrun.UsageError as e:
-        return [] if case.web is None else [f"usage error {e}"]
-    got = (o.program, o.web)
-    return [] if got == (case.program, case.web) else [f"parsed as {got}"]
+        o = dosrun_cli.ParseCommandLine(case.argv)
+    except dosrun_cli.UsageError as e:
+        if case.web is not None:
+            return [f"usage error {e}"]
+        unsaid = [w for w in case.refusal if w not in str(e)]
+        return [f"refused with {str(e)!r}, which does not say {unsaid}"] if unsaid else []
+    if case.web is None:
+        return [f"parsed, expected a usage error saying {case.refusal}"]
+    got = (o.program, o.web) + ((getattr(o, "bind", None), getattr(o, "port", None)) if o.web
+                                else case.served)
+    return [] if got == (case.program, case.web) + case.served else [f"parsed as {got}"]
 
 
 def CheckWebServer():
-    """--web's server: the folder's files on 127.0.0.1, a 404 for others."""
+    """--web's server: the folder's files on 127.0.0.1 (its default address),
+    a 404 for others."""
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "index.html"), "w") as f:
             f.write("<p>page</p>")
-        with dosrun.WebServer(folder) as server:
+        with dosrun_cli.WebServer(folder) as server:
             threading.Thread(target=server.serve_forever, daemon=True).start()
             host, port = server.server_address[:2]
             base = f"http://127.0.0.1:{port}/"
@@ -172,13 +216,73 @@ def CheckWebServer():
     return [] if got == ("127.0.0.1", b"<p>page</p>", 404) else [f"served {got}"]
 
 
+def CheckWebRefused(argv, words):
+    """--web refuses an address it cannot serve on with dosrun's own failure
+    status and the reason, before anything is built."""
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        status = dosrun_cli.main(argv, NoBuild)
+    said = err.getvalue()
+    unsaid = [w for w in words if w not in said]
+    if status != dosrun_cli.FAILED or unsaid or "build" in said:
+        return [f"exit {status}, standard error {said!r}; expected {dosrun_cli.FAILED} "
+                f"saying {words}"]
+    return []
+
+
+def CheckWebPortInUse():
+    with socket.socket() as taken:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        port = taken.getsockname()[1]
+        return CheckWebRefused(["--web", "--port", str(port)],
+                               (f"127.0.0.1 port {port}", "in use"))
+
+
+# A documentation address (TEST-NET-1): no interface of this machine has it.
+NOT_HERE = "192.0.2.1"
+
+
+# The page served by tools/dosrun --web, with the build left out: a Python
+# that runs dosrun's main with a folder of its own for build/dist/web.
+SERVE_WEB = """import sys, dosrun_cli
+dosrun_cli.WEB = sys.argv[1]
+sys.exit(dosrun_cli.main(sys.argv[2:], prepare=lambda options: None))
+"""
+
+
+def CheckWebServes(address):
+    """tools/dosrun --web --bind ADDRESS --port 0: it says the address it
+    serves on standard output, serves the folder there, and Ctrl-C ends it
+    with status 0."""
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "index.html"), "w") as f:
+            f.write("<p>page</p>")
+        server = subprocess.Popen([sys.executable, "-c", SERVE_WEB, folder, "--web", "--bind",
+                                   address, "--port", "0"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        try:
+            said = server.stdout.readline()
+            m = re.search(r"http://([\d.]+):(\d+)/", said)
+            if not m or m.group(1) != address:
+                return [f"said {said!r}, expected the address http://{address}:PORT/"]
+            page = urllib.request.urlopen(m.group(0), timeout=10).read()
+        finally:
+            server.send_signal(signal.SIGINT)
+            _, err = server.communicate(timeout=30)
+    errors = [] if page == b"<p>page</p>" else [f"served {page!r}"]
+    if server.returncode != 0:
+        errors.append(f"Ctrl-C ended it with {server.returncode}: {err!r}")
+    return errors
+
+
 def CheckUsageExit():
     """A usage error ends tools/dosrun with its own failure status and the
     usage on standard error, before anything is built."""
     done = subprocess.run([os.path.join(ROOT, "tools", "dosrun"), "--bogus", "UARTSET"],
                           capture_output=True, text=True, timeout=60, check=False)
     text = done.stderr
-    if done.returncode != dosrun.FAILED or done.stdout or not (
+    if done.returncode != dosrun_cli.FAILED or done.stdout or not (
             text.startswith("dosrun: ") and "--bogus" in text.split("\n")[0]
             and "\nusage: tools/dosrun [-h]" in text):
         return [f"exit {done.returncode}, standard output {done.stdout!r}, "
@@ -191,62 +295,144 @@ class ExitCase:
     name: str
     argv: list
     status: int
-    stderr: str = ""      # words the one line on standard error holds; "": no line
+    stderr: tuple = ()    # words standard error holds, the first in its first line; (): nothing
     patch: tuple = ()     # (module, name, value) set for the run
+    unsaid: tuple = ()    # words standard error must not hold
+    printed: str = None   # the end of standard output; None: "Exit code: STATUS" below 125
 
 
 def Hung(session):
     return Result({}, timed_out=True)
 
 
-def NoBuild(target):
-    raise dosrun.BuildFailed("the build failed (log: build/dosrun-build.log)")
+def NoBuild(options):
+    raise dosrun_cli.BuildFailed("the build failed (log: build/dosrun-build.log)")
 
+
+def Ended(console, ended, command):
+    """A session that wrote nothing: the emulator ended as `ended` says,
+    having printed `console`, run by `command`."""
+    def Run(session):
+        result = Result({}, console=console)
+        result.ended, result.command = ended, command
+        return result
+    return Run
+
+
+# What the helpers would have written of a run of UARTSET's usage text on a
+# blank screen that ended with `code` (RUNPROG's record).
+def EndingWith(code):
+    bda = b"COM 03F8 02F8 0000 0000 EQ D4 1B F000:FF53 23 F000:FF53 KB 001E 001E\r\n"
+    screen = b"MODE 03 COLUMNS 50 ROWS 19 CURSOR 00 00\r\n" + b"0720" * 80 * 25
+    files = {"BEFORE.TXT": bda, "AFTER.TXT": bda, "OUT.TXT": b"EXIT %02X\r\n" % code,
+             "SCREEN.TXT": screen.replace(b"0720" * 80, b"0720" * 80 + b"\r\n")}
+    return lambda session: Result(files)
+
+
+def DroppingTheScreenshot(session):
+    """The session run as asked, but with no picture taken."""
+    return emulators.Run(dataclasses.replace(session, screenshot=None))
+
+
+# An emulator that prints a line and dies of a signal.
+CRASHING_DOSBOX = """#!/bin/sh
+echo "fake DOSBox: starting"
+echo "fake DOSBox: giving up"
+kill -SEGV $$
+"""
+
+SCRATCH = tempfile.mkdtemp(prefix="dosmaint-dosrun-test-")
+SHOT = os.path.join(SCRATCH, "screen.png")
+NO_FOLDER = os.path.join(SCRATCH, "absent", "screen.png")
+with open(os.path.join(SCRATCH, "dosbox"), "w") as f:
+    f.write(CRASHING_DOSBOX)
+os.chmod(os.path.join(SCRATCH, "dosbox"), 0o755)
+SESSION_LOG = "DOSBox version 0.74\nCONFIG: Loading primary settings\nExit to error: no VGA\n"
 
 # The program's exit code passes through; dosrun's own failures have codes
-# no program here ends with.
+# no program here ends with, and each says what failed.
 EXIT_CASES = [
     ExitCase("Com3Added", ["UARTSET", "COM3", "3E8"], 0),
     ExitCase("InvalidPort", ["UARTSET", "COM5", "3E8"], 2),
     ExitCase("Com2Missing", ["--com", "3F8", "UARTSET", "COM3", "3E8"], 3),
     ExitCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"], 1),
-    ExitCase("BadOption", ["--floppy", "300", "UARTSET"], dosrun.FAILED, "300"),
+    ExitCase("BadOption", ["--floppy", "300", "UARTSET"], dosrun_cli.FAILED, ("300",)),
     ExitCase("RefusedMachine", ["--emulator", "qemu", "--cpu", "286", "UARTSET"],
-             dosrun.FAILED, "not possible on this emulator"),
-    ExitCase("BuildFailed", ["UARTSET"], dosrun.FAILED, "the build failed",
+             dosrun_cli.FAILED, ("not possible on this emulator",)),
+    ExitCase("BuildFailed", ["UARTSET"], dosrun_cli.FAILED, ("the build failed",),
              ("prepare", None, NoBuild)),
-    ExitCase("SessionHung", ["UARTSET", "COM3", "3E8"], dosrun.DID_NOT_RUN,
-             "the session hung", (dosrun, "RunSession", Hung)),
-    ExitCase("EmulatorMissing", ["--emulator", "qemu", "UARTSET"], dosrun.NOT_INSTALLED,
-             "qemu-system-i386-absent is not installed", (qemu, "QEMU", "qemu-system-i386-absent")),
+    ExitCase("EmulatorMissing", ["--emulator", "qemu", "UARTSET"], dosrun_cli.NOT_INSTALLED,
+             ("qemu-system-i386-absent is not installed",),
+             (qemu, "QEMU", "qemu-system-i386-absent")),
+    # A picture that cannot be written is refused before anything is built.
+    ExitCase("ScreenshotIntoNoFolder", X + ["--screenshot", NO_FOLDER, "UARTSET"],
+             dosrun_cli.FAILED, (NO_FOLDER, "does not exist"), ("prepare", None, NoBuild)),
+    ExitCase("ScreenshotOntoAFolder", X + ["--screenshot", SCRATCH, "UARTSET"],
+             dosrun_cli.FAILED, (SCRATCH, "is a folder"), ("prepare", None, NoBuild)),
+    ExitCase("ScreenshotNotMade", X + ["--screenshot", SHOT, "UARTSET"], dosrun_cli.DID_NOT_RUN,
+             ("no picture", SHOT), (dosrun_cli, "RunSession", DroppingTheScreenshot),
+             printed=""),
+    # The emulated PC did not run the program to its end: how the emulator
+    # ended and its last lines; with --verbose the session's files and the
+    # emulator's command line too.
+    ExitCase("SessionHung", ["UARTSET", "COM3", "3E8"], dosrun_cli.DID_NOT_RUN,
+             ("the session hung",), (dosrun_cli, "RunSession", Hung)),
+    ExitCase("SessionEnded", ["UARTSET"], dosrun_cli.DID_NOT_RUN,
+             ("did not run UARTSET to its end", "exit status 0", "Exit to error: no VGA"),
+             (dosrun_cli, "RunSession", Ended(SESSION_LOG, "exit status 0", ["dosbox", "-conf",
+                                                                              "x.conf"])),
+             unsaid=("BEFORE.TXT", "x.conf")),
+    ExitCase("SessionEndedVerbose", ["--verbose", "UARTSET"], dosrun_cli.DID_NOT_RUN,
+             ("did not run UARTSET to its end", "exit status 0", "Exit to error: no VGA",
+              "BEFORE.TXT", "SCREEN.TXT", "dosbox -conf x.conf"),
+             (dosrun_cli, "RunSession", Ended(SESSION_LOG, "exit status 0", ["dosbox", "-conf",
+                                                                              "x.conf"]))),
+    ExitCase("EmulatorKilledBySignal", ["--verbose", "UARTSET"], dosrun_cli.DID_NOT_RUN,
+             ("did not run UARTSET to its end", "signal 11 (SIGSEGV)", "fake DOSBox: giving up",
+              os.path.join(SCRATCH, "dosbox") + " -conf "),
+             (dosbox, "DOSBOX", os.path.join(SCRATCH, "dosbox"))),
+    # The program's own code among dosrun's: it passes, and dosrun says whose it is.
+    *(ExitCase(f"ProgramEndsWith{code}", ["UARTSET"], code,
+               (f"{code} is UARTSET's own exit code",),
+               (dosrun_cli, "RunSession", EndingWith(code)), printed=f"Exit code: {code}\n")
+      for code in (dosrun_cli.FAILED, dosrun_cli.DID_NOT_RUN, dosrun_cli.NOT_INSTALLED)),
 ]
 
 
 def CheckExit(case, dos, helpers):
-    """dosrun's exit status, and what it says on standard error."""
-    prepare = lambda target: (dos, helpers)  # noqa: E731 (built by CTest already)
+    """dosrun's exit status, what it says on standard error, and the end of
+    what it prints."""
+    prepare = lambda options: (dos, helpers)  # noqa: E731 (built by CTest already)
     module, name, value = case.patch or (None, None, None)
     if module == "prepare":
         prepare = value
     elif module:
-        saved = getattr(module, name)
+        saved = getattr(module, name, None)
         setattr(module, name, value)
     out, err = io.StringIO(), io.StringIO()
     try:
         with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
-            status = dosrun.main(case.argv, prepare)
+            status = dosrun_cli.main(case.argv, prepare)
     finally:
         if module and module != "prepare":
             setattr(module, name, saved)
-    first = err.getvalue().split("\n")[0]
+    said = err.getvalue()
     errors = []
     if status != case.status:
         errors.append(f"exit status {status}, expected {case.status}")
-    if case.stderr and case.stderr not in first or not case.stderr and err.getvalue():
-        errors.append(f"standard error {err.getvalue()!r}, expected a line with {case.stderr!r}")
-    if case.status < dosrun.FAILED and not out.getvalue().endswith(
-            f"Exit code: {case.status}\n"):
-        errors.append(f"printed {out.getvalue()[-200:]!r}")
+    unsaid = [w for w in case.stderr if w not in said]
+    if case.stderr and case.stderr[0] not in said.split("\n")[0]:
+        unsaid.insert(0, f"{case.stderr[0]} in the first line")
+    if unsaid or not case.stderr and said:
+        errors.append(f"standard error {said!r} does not say {unsaid or 'nothing'}")
+    wrong = [w for w in case.unsaid if w in said]
+    if wrong:
+        errors.append(f"standard error {said!r} says {wrong}")
+    printed, shown = case.printed, out.getvalue()
+    if printed is None and case.status < dosrun_cli.FAILED:
+        printed = f"Exit code: {case.status}\n"
+    if printed is not None and not shown.endswith(printed) or printed == "" and shown:
+        errors.append(f"printed {out.getvalue()[-200:]!r}, expected it to end with {printed!r}")
     return errors
 
 
@@ -270,7 +456,7 @@ TRANSCRIPT_CASES = [
 
 
 def CheckTranscript(case):
-    shown = dosrun.Transcript(Screen.Blank(3, 80, 25), case.stdout)
+    shown = dosrun_cli.Transcript(Screen.Blank(3, 80, 25), case.stdout)
     return [] if shown == case.shown else [f"shown {shown!r}, expected {case.shown!r}"]
 
 
@@ -441,6 +627,13 @@ QEMU_RUN_CASES = [
             InDrive(HEADSWP_360K.replace("a 360 KB diskette", "a 720 KB diskette"), "qemu", 720)),
     # An empty drive (QEMU makes it a 2.88 MB one): its type comes from
     # CMOS, so the run goes on. On a Pentium, which changes nothing here.
+    # --com's table as listed, though SeaBIOS listed the same two UARTs the
+    # other way round.
+    RunCase("ComTableAsListed", ["--emulator", "qemu", "--com", "2F8,3F8", "UARTSET"],
+            OnPc(f"Before: {Table((0x2F8, 0x3F8, 0, 0), 2)}\nC:\\>UARTSET\n"
+                 + Shown(Text("uartset/usage.txt").replace(
+                     "COM1 : 03F8\r\n    COM2 : 02F8", "COM1 : 02F8\r\n    COM2 : 03F8"))
+                 + f"After:  {Table((0x2F8, 0x3F8, 0, 0), 2)}\nExit code: 0\n", "qemu")),
     RunCase("HeadswpNoDisketteOnPentium", ["--emulator", "qemu", "--cpu", "pentium", "--floppy",
                                            "none", "HEADSWP", "A:"],
             InDrive(HEADSWP_360K.replace("a 360 KB diskette", "no diskette"), "qemu", None)),
@@ -448,7 +641,7 @@ QEMU_RUN_CASES = [
 
 
 def CheckRun(case, dos, helpers):
-    printed, _, _ = dosrun.RunProgram(dosrun.ParseCommandLine(case.argv), dos, helpers)
+    printed, _, _ = dosrun_cli.RunProgram(dosrun_cli.ParseCommandLine(case.argv), dos, helpers)
     if printed != case.printed:
         return [f"printed:\n{printed}expected:\n{case.printed}"]
     return []
@@ -494,8 +687,8 @@ def CheckScreenshot(dos, helpers):
     """--screenshot saves the text screen UARTSET left, 720 x 400 pixels."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
         path = os.path.join(scratch, "screen.png")
-        dosrun.RunProgram(dosrun.ParseCommandLine(X + ["--screenshot", path, "UARTSET"]), dos,
-                          helpers)
+        options = dosrun_cli.ParseCommandLine(X + ["--screenshot", path, "UARTSET"])
+        dosrun_cli.RunProgram(options, dos, helpers)
         if not os.path.exists(path):
             return ["no screenshot was written"]
         with open(path, "rb") as f:
@@ -525,6 +718,11 @@ def main():
                     for c in EXIT_CASES]
         results += [(f"CommandLine.{c.name}", CheckWebParse(c)) for c in WEB_PARSE_CASES]
         results.append(("Web.ServesTheFolderOnLoopback", CheckWebServer()))
+        results.append(("Web.PortInUseIsRefused", CheckWebPortInUse()))
+        results.append(("Web.AddressNotHereIsRefused",
+                        CheckWebRefused(["--web", "--bind", NOT_HERE],
+                                        (NOT_HERE, "Cannot assign requested address"))))
+        results.append(("Web.SaysWhereItServes", CheckWebServes("127.0.0.2")))
         results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]
     with ThreadPoolExecutor(len(run_cases) + 1) as pool:
         shot = pool.submit(CheckScreenshot, args.dos, args.helpers) \
@@ -534,6 +732,7 @@ def main():
         results += list(runs)
         if shot:
             results.append(("Run.DosBoxXScreenshot", shot.result()))
+    shutil.rmtree(SCRATCH, ignore_errors=True)
     return ReportCases(results)
 
 

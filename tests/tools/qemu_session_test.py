@@ -9,7 +9,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from dospc import Machine, Run, Session, qemu
 from dospc.helpers import HelperFiles
-from dospc.report import ReportCases
+from support.report import ReportCases
 
 
 def SetupMessage(name, value):

@@ -1,12 +1,9 @@
 """tools/stack_depth.py on small disassemblies, written as objdump prints
 them: the depth it finds, and the code it refuses to size."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
-import stack_depth  # noqa: E402
+import stack_depth
 
 STACK_TOP = 0x2000
 

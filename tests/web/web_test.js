@@ -12,6 +12,7 @@
 //   node web_test.js --page DIR --dist DIR --dos DIR --node-modules DIR
 //                    --scrsave FILE [--python PYTHON] [--browser CHROMIUM]
 //
+// --node-modules holds puppeteer-core and pngjs (build/node/web-test).
 // Chromium is --browser, else $DOSMAINT_CHROMIUM, else chromium on the PATH.
 "use strict";
 

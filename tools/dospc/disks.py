@@ -16,7 +16,7 @@ def MakeFloppy(path, kilobytes):
     if kilobytes not in FLOPPY_SIZES:
         raise ValueError(f"no {kilobytes} KB diskette; there are {sorted(FLOPPY_SIZES)}")
     if shutil.which("mformat") is None:
-        raise NotInstalled("mformat is not installed: run tools/install-deps "
+        raise NotInstalled("mformat is not installed: run tools/install-deps build "
                            "(Debian package mtools)")
     subprocess.run(["mformat", "-C", "-f", str(kilobytes), "-i", path, "::"], check=True)
     return path

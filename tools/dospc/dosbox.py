@@ -7,24 +7,25 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.session import Emulator, NotInstalled, Result
+from dospc.session import Emulator, Ended, NotInstalled, Result
 
+DOSBOX = "dosbox"
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
 # The BIOS fits drive A: to the diskette (and an empty drive has no type).
 DISKETTE_DRIVES = {360: 360, 720: 720, 1200: 1200, 1440: 1440, None: None}
 
 
-def Config(machine, *, dosbox="", cpu="cycles=max", autoexec):
-    """A DOSBox configuration (DOSBox-X reads the same): the machine's video
-    card and UARTs, no sound, no upper memory; `dosbox` and `cpu` are more
-    lines of those sections, `autoexec` the commands."""
+def Config(machine, video, *, dosbox="", cpu="cycles=max", autoexec):
+    """A DOSBox configuration (DOSBox-X reads the same): the video card and
+    the machine's UARTs, no sound, no upper memory; `dosbox` and `cpu` are
+    more lines of those sections, `autoexec` the commands."""
     serial = "\n".join(f"{name}={'dummy' if present else 'disabled'}"
                        for name, present in zip(UART_NAMES, machine.uarts))
     return f"""[sdl]
 output=surface
 [dosbox]
-machine={machine.video}
+machine={video}
 memsize=16
 {dosbox}[cpu]
 core=normal
@@ -43,8 +44,8 @@ umb=false
 
 def Run(session):
     EMULATOR.Check(session)
-    if shutil.which("dosbox") is None:
-        raise NotInstalled("dosbox is not installed: run tools/install-deps "
+    if shutil.which(DOSBOX) is None:
+        raise NotInstalled(f"{DOSBOX} is not installed: run tools/install-deps dosbox "
                            "(Debian package dosbox)")
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosbox-") as scratch:
         drive_c = os.path.join(scratch, "c")
@@ -54,21 +55,22 @@ def Run(session):
         own = dosfiles.Stage(drive_c, session, mount_floppy=True)
         conf = os.path.join(scratch, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(Config(session.machine,
+            f.write(Config(session.machine, EMULATOR.Video(session.machine),
                            autoexec=f'mount c "{drive_c}"\nc:\nCALL {dosfiles.BATCH}\nexit\n'))
         env = dict(os.environ, HOME=home)
         if not session.window:
             env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        timed_out = False
+        timed_out, command = False, (DOSBOX, "-conf", conf, "-noconsole")
+        limit = None if session.window else session.time_limit or TIME_LIMIT
         try:
-            done = subprocess.run(["dosbox", "-conf", conf, "-noconsole"], env=env, cwd=scratch,
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  timeout=None if session.window else
-                                  session.time_limit or TIME_LIMIT, check=False)
-            console = done.stdout.decode(errors="replace")
+            done = subprocess.run(command, env=env, cwd=scratch, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=limit, check=False)
+            console, ended = done.stdout.decode(errors="replace"), Ended(done.returncode)
         except subprocess.TimeoutExpired as e:  # run() has killed DOSBox
             timed_out, console = True, (e.output or b"").decode(errors="replace")
-        return Result(dosfiles.ReadAll(drive_c, leave_out=own), timed_out, console)
+            ended = f"killed at its time limit of {limit} s"
+        return Result(dosfiles.ReadAll(drive_c, leave_out=own), timed_out, console, ended,
+                      command)
 
 
 # Its [dosbox] machine= types; the printer and game-port bits (D0h) are its
@@ -77,5 +79,6 @@ EMULATOR = Emulator(
     name="dosbox", title="DOSBox 0.74", run=Run, cpus=("386",), default_cpu="386",
     videos=("svga_s3", "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
             "vesa_oldvbe", "vgaonly", "ega", "cga", "hercules", "pcjr", "tandy"),
+    default_video="svga_s3",
     session_drive="C", equipment=0xD0, uarts_in_order=False, drive_types=(),
     drive_for=DISKETTE_DRIVES, reads_across_64k=True, window=True, screenshot=False)

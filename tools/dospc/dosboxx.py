@@ -11,11 +11,12 @@ import tempfile
 
 from dospc import files as dosfiles
 from dospc.dosbox import DISKETTE_DRIVES, Config
-from dospc.session import Emulator, NotInstalled, Result
+from dospc.paths import BUILD, ROOT
+from dospc.session import Emulator, Ended, NotInstalled, Result
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RUNNER = os.path.join(ROOT, "tools", "node", "dosboxx_session.js")
-MODULES = os.path.join(ROOT, "build", "node", "node_modules")
+# The npm set of tools/node/dosbox-x, as tools/install-deps dosbox-x installs it.
+MODULES = os.path.join(BUILD, "node", "dosbox-x", "node_modules")
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 CPUS = ("8086", "286", "386", "486", "pentium")
 DEFAULT_CPU = "386"
@@ -45,7 +46,7 @@ ENDCLOSE = "ENDCLOSE"
 # 0.3 s instead of 1.3 s. 100000 instructions a millisecond is far more than
 # the programs need.
 def _Config(machine):
-    return Config(machine, dosbox="fastbioslogo=true\n",
+    return Config(machine, EMULATOR.Video(machine), dosbox="fastbioslogo=true\n",
                   cpu=f"cputype={machine.cpu or DEFAULT_CPU}\ncycles=fixed 100000",
                   autoexec=f"@mount c . > NUL\n@c:\n@CALL {dosfiles.BATCH}\n")
 
@@ -57,11 +58,12 @@ def _Check(session):
                          "(dospc.helpers.HelperFiles)")
     if shutil.which("node") is None or not os.path.isdir(os.path.join(MODULES, "emulators")):
         raise NotInstalled("node or the npm package emulators is missing: "
-                           "run tools/install-deps")
+                           "run tools/install-deps dosbox-x")
 
 
 def _Attempt(session, scratch):
-    """One boot: (files, how it ended, console text)."""
+    """One boot: (files, how it ended, console text, how node ended, its
+    command line)."""
     drive_c = os.path.join(scratch, "c")
     out = os.path.join(scratch, "out")
     for folder in (drive_c, out):
@@ -86,15 +88,17 @@ def _Attempt(session, scratch):
                               timeout=limit + 10, check=False)
         text = done.stdout.decode(errors="replace")
     except subprocess.TimeoutExpired as e:  # run() has killed node
-        return {}, "time-limit", (e.output or b"").decode(errors="replace")
+        return ({}, "time-limit", (e.output or b"").decode(errors="replace"),
+                f"node killed at its time limit of {limit + 10} s", command)
+    node = Ended(done.returncode)
     last = text.rstrip("\n").rsplit("\n", 1)[-1]
     try:
         report = json.loads(last)
     except ValueError:
-        return {}, "crash", text
+        return {}, "crash", text, f"node ended with {node} and no report", command
     console = report["console"] + (f"\n{report['error']}" if report["error"] else "")
     files = dosfiles.ReadAll(out, leave_out=own)
-    return files, report["end"], console
+    return files, report["end"], console, f"node ended with {node}: {report['end']}", command
 
 
 def Run(session):
@@ -102,16 +106,19 @@ def Run(session):
     consoles = []
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosboxx-") as scratch:
         for attempt in range(ATTEMPTS):
-            files, end, console = _Attempt(session, scratch)
+            files, end, console, ended, command = _Attempt(session, scratch)
             consoles.append(f"attempt {attempt + 1}: {end}\n{console}")
             if end != "crash":
                 break
-    return Result(files, end == "time-limit", "\n".join(consoles))
+    if attempt:
+        ended += f" (attempt {attempt + 1} of {ATTEMPTS})"
+    return Result(files, end == "time-limit", "\n".join(consoles), ended, tuple(command))
 
 
 # No printer or game port at power-on; the BIOS answers INT 13h fn 08h as
 # DOSBox 0.74's does.
 EMULATOR = Emulator(
     name="dosbox-x", title="DOSBox-X in node", run=Run, cpus=CPUS, default_cpu=DEFAULT_CPU,
-    videos=MACHINES, session_drive="C", equipment=0x00, uarts_in_order=False, drive_types=(),
+    videos=MACHINES, default_video="svga_s3", session_drive="C", equipment=0x00,
+    uarts_in_order=False, drive_types=(),
     drive_for=DISKETTE_DRIVES, reads_across_64k=True, window=False, screenshot=True)

@@ -15,9 +15,9 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.session import UART_ADDRESSES, Emulator, NotInstalled, NotPossible, Result
+from dospc.paths import ROOT
+from dospc.session import UART_ADDRESSES, Emulator, Ended, NotInstalled, NotPossible, Result
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
 # The diskette and its licence, as third_party/freedos/README.md lists them:
 # they are not in the package's sources, so the line that says they are
@@ -91,7 +91,8 @@ CALL {dosfiles.BATCH}
 {SESSION_DRIVE}:\\{EXIT_HELPER[:-4]}
 """
 
-VIDEO_CARDS = {"svga_s3": "std"}  # any VGA: QEMU's own
+# By QEMU's own names (-vga).
+VIDEO_CARDS = ("std",)
 CPUS = {None: None, "486": "486", "pentium": "pentium"}
 FLOPPY_DRIVE_TYPES = {None: "auto", 1200: "120", 1440: "144", 2880: "288"}
 # With drive type "auto" QEMU takes a drive of its own types for the
@@ -209,7 +210,7 @@ def CommandLine(machine, boot, data, floppy, window=False):
     # TCG, not KVM: a real-mode DOS exits to the host at every port access,
     # which made KVM about eight times slower here.
     args = [QEMU, "-machine", "pc", "-accel", "tcg", "-nodefaults", "-no-reboot", "-m", "16",
-            "-vga", VIDEO_CARDS[machine.video], "-boot", "order=c"]
+            "-vga", EMULATOR.Video(machine), "-boot", "order=c"]
     if not window:
         args += ["-display", "none"]
     if CPUS[machine.cpu]:
@@ -225,11 +226,11 @@ def CommandLine(machine, boot, data, floppy, window=False):
 def Missing():
     """One line naming what to install or where the image should be, or None."""
     if shutil.which(QEMU) is None:
-        return (f"{QEMU} is not installed: run tools/install-deps "
+        return (f"{QEMU} is not installed: run tools/install-deps qemu "
                 "(Debian package qemu-system-x86, which brings SeaBIOS)")
     for tool in ("mformat", "mcopy"):
         if shutil.which(tool) is None:
-            return f"{tool} is not installed: run tools/install-deps (Debian package mtools)"
+            return f"{tool} is not installed: run tools/install-deps build (Debian package mtools)"
     return DisketteMissing()
 
 
@@ -276,24 +277,32 @@ def Run(session):
             output, _ = qemu.communicate()
             timed_out = True
         console = output.decode(errors="replace")
+        ended = Ended(qemu.returncode)
         if timed_out:
+            ended = f"killed at its time limit of {limit} s"
             console += (f"\nQEMU (process {qemu.pid}) did not end within {limit} s and was "
                         "killed; the files are what DOS had written by then\n")
         elif qemu.returncode != EXIT_STATUS:
+            ended += f", not through {EXIT_HELPER}"
             console += f"\nQEMU ended with status {qemu.returncode}, not through {EXIT_HELPER}\n"
+        else:
+            ended += f", through {EXIT_HELPER}"
         results = os.path.join(scratch, "results")
         os.makedirs(results)
         try:
             ReadDataDisk(data, results)
         except RuntimeError as e:  # a disk left half-written by a killed QEMU
             console += f"\nthe session's disk could not be read back: {e}\n"
-        return Result(dosfiles.ReadAll(results, leave_out=own), timed_out, console)
+        return Result(dosfiles.ReadAll(results, leave_out=own), timed_out, console, ended,
+                      tuple(args))
 
 
 # SeaBIOS on QEMU's PC: no printer or game port at power-on.
 EMULATOR = Emulator(
     name="qemu", title="QEMU with SeaBIOS, booting FreeDOS", run=Run,
-    cpus=tuple(c for c in CPUS if c), default_cpu=None, videos=tuple(VIDEO_CARDS),
+    cpus=tuple(c for c in CPUS if c), default_cpu=None, videos=VIDEO_CARDS,
+    default_video=VIDEO_CARDS[0],
     session_drive=SESSION_DRIVE, equipment=0x00, uarts_in_order=True,
     drive_types=(0, *(d for d in FLOPPY_DRIVE_TYPES if d)), drive_for=AUTO_DRIVES,
-    reads_across_64k=False, window=True, screenshot=False)
+    reads_across_64k=False, window=True, screenshot=False,
+    video_notes={"std": "QEMU's standard VGA"})

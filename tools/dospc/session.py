@@ -2,6 +2,7 @@
 the Result that comes back, and the Emulator record in which each back end
 says once what its PC has and does."""
 
+import signal
 from dataclasses import dataclass, field
 from typing import Callable
 
@@ -17,7 +18,7 @@ class Machine:
     """What the PC is: the emulator, its video card, its processor and which
     of the four standard UARTs (3F8h, 2F8h, 3E8h, 2E8h) it has."""
     emulator: str = "dosbox"
-    video: str = "svga_s3"
+    video: str = None  # None: the emulator's default (Emulator.default_video)
     cpu: str = None  # None: the emulator's own default
     uarts: tuple = DEFAULT_UARTS
     # Drive A:'s type in KB (1200, 1440, 2880), 0 for no drive at all; None:
@@ -48,10 +49,13 @@ class Session:
 class Result:
     """The files on the session's drive after the batch (upper-case names),
     whether the session had to be stopped at its time limit, and what the
-    emulator itself printed (its log or console, for error messages)."""
+    emulator itself printed (its log or console, for error messages); how
+    the emulator ended (Ended) and the command line that started it."""
     files: dict
     timed_out: bool = False
     console: str = ""
+    ended: str = ""
+    command: tuple = ()
 
     def Missing(self, *names):
         """A sentence for the names the batch did not write, or None."""
@@ -60,6 +64,19 @@ class Result:
             return None
         why = " (the session hung and was stopped)" if self.timed_out else ""
         return f"{', '.join(missing)} not written{why}"
+
+
+def Ended(returncode):
+    """How a process ended, from its return code (negative: a signal)."""
+    if returncode is None:
+        return "still running"
+    if returncode >= 0:
+        return f"exit status {returncode}"
+    try:
+        name = f" ({signal.Signals(-returncode).name})"
+    except ValueError:
+        name = ""
+    return f"signal {-returncode}{name}"
 
 
 class NotPossible(ValueError):
@@ -85,7 +102,8 @@ class Emulator:
     run: Callable            # Run(session) -> Result
     cpus: tuple              # processors a Machine may name
     default_cpu: str         # the processor with Machine.cpu None (None: the emulator's own)
-    videos: tuple            # video cards a Machine may name; svga_s3 is the default
+    videos: tuple            # video cards a Machine may name, by the emulator's names
+    default_video: str       # the video card with Machine.video None
     session_drive: str       # the drive the session's files and batch are on
     equipment: int           # the equipment byte at power-on, its serial-port count left out
     uarts_in_order: bool     # UARTs only from COM1 on with no gap (as the BIOS numbers them)
@@ -99,6 +117,8 @@ class Emulator:
     reads_across_64k: bool   # INT 13h reads into a buffer across 64 KiB, as no floppy DMA can
     window: bool             # can show its window (Session.window)
     screenshot: bool         # can save the screen as a PNG (Session.screenshot)
+    # Video card: what it is, in words, where its name does not say.
+    video_notes: dict = field(default_factory=dict, hash=False, compare=False)
 
     def DriveType(self, machine, diskette):
         """The drive type (KB) that the BIOS reports for drive A: with a
@@ -106,6 +126,10 @@ class Emulator:
         if machine.floppy_drive is not None:
             return machine.floppy_drive or None
         return self.drive_for[diskette]
+
+    def Video(self, machine):
+        """The video card the machine has."""
+        return machine.video or self.default_video
 
     def Equipment(self, ports):
         """The equipment byte at power-on with `ports` serial ports."""
@@ -118,7 +142,7 @@ class Emulator:
             return f"{what}: not possible on this emulator ({self.title}: {why})"
         if machine.cpu is not None and machine.cpu not in self.cpus:
             return No(f"the {machine.cpu} processor", f"it has {_Words(self.cpus)}")
-        if machine.video not in self.videos:
+        if machine.video is not None and machine.video not in self.videos:
             return No(f"the {machine.video} video card", f"it has {_Words(self.videos)}")
         count = sum(machine.uarts)
         if self.uarts_in_order and tuple(machine.uarts) != (True,) * count + (False,) * (

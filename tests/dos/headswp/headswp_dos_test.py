@@ -12,10 +12,10 @@ from dataclasses import dataclass
 
 from dospc import EMULATORS, Machine, Run, Session
 from dospc.disks import MakeFloppy
-from dospc.expected import Transcript
+from support.expected import Transcript
 from dospc.helpers import HelperFiles
 from dospc.records import ParseRun, RunLines
-from dospc.report import ReportCases, RunSessions
+from support.report import ReportCases, RunSessions
 
 
 def Text(name):

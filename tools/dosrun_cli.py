@@ -1,13 +1,15 @@
 """Runs one of the DOS programs on an emulated PC and prints what its screen showed.
 
-Builds what is missing (build/, as tools/test does, only the DOS targets a
-run needs), starts the emulated PC headless, runs build/dos/PROGRAM.COM with
-the parameters and prints the screen text, its exit code and, for UARTSET,
-the COM table and serial-port count before and after the run. Options come
-before PROGRAM, so that they never meet the program's own; PROGRAM is
-UARTSET or HEADSWP, in any case. With --web and no PROGRAM it builds the
-web page instead (build/dist/web: the programs on an emulated PC in the
-browser) and serves it on 127.0.0.1 until Ctrl-C.
+Installs what its build and the emulated PC need, where missing (Debian's
+packages as root only, else it names them), builds what is missing (build/,
+as tools/test does, only the DOS targets a run needs), starts the emulated
+PC headless, runs build/dos/PROGRAM.COM with the parameters and prints the
+screen text, its exit code and, for UARTSET, the COM table and serial-port
+count before and after the run. Options come before PROGRAM, so that they
+never meet the program's own; PROGRAM is UARTSET or HEADSWP, in any case.
+With --web and no PROGRAM it builds the web page instead (build/dist/web:
+the programs on an emulated PC in the browser) and serves it, on 127.0.0.1
+and a free port unless --bind and --port say otherwise, until Ctrl-C.
 
 On an 8086 or 286 the programs only say that they need an 80386: the COM
 table is then the one the BIOS made (--com takes standard UARTs from 3F8 on,
@@ -19,24 +21,33 @@ import functools
 import http.server
 import os
 import re
+import shlex
+import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import textwrap
 
+import deps
 from dospc import emulators
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, MakeFloppy
 from dospc.helpers import SESSION_HELPERS, HelperFiles
+from dospc.paths import BUILD, ROOT
 from dospc.records import BDA_MEMORY, BdaDump, ParseRun, RunLines
 from dospc.screens import SCREEN_MEMORY, Screen
 from dospc.session import UART_ADDRESSES, Machine, NotInstalled, NotPossible, Session
 
 RunSession = emulators.Run
-DEFAULT_VIDEO = Machine().video
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 PROGRAMS = ("UARTSET", "HEADSWP")
 HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE",
            "MEMSAVE", "SETMODE")
+# What a run builds (cmake --build --target): the programs and every helper
+# a session may take.
+BUILD_TARGETS = (*PROGRAMS, *HELPERS, *SESSION_HELPERS)
+WEB_TARGET = "web"
+WEB = os.path.join(BUILD, "dist", "web")  # what --web serves
+DEFAULT_BIND = "127.0.0.1"
 # Exit statuses of dosrun's own, none of them a code the programs end with
 # (as env and timeout keep 125-127 for theirs); otherwise it ends with the
 # program's exit code.
@@ -49,6 +60,7 @@ NOT_INSTALLED = 127  # an emulator, or a tool or file a run needs, is missing
 # from the UARTs, each in its own slot.
 OLD_CPUS = ("8086", "286")
 TRANSCRIPT_ROWS = 200  # room below the 25 screen rows for text that scrolled
+LAST_LINES = 8  # of the emulator's output, when the session failed
 
 
 class UsageError(Exception):
@@ -60,7 +72,12 @@ class BuildFailed(Exception):
 
 
 class SessionFailed(RuntimeError):
-    """The emulated PC did not run the program to its end."""
+    """The emulated PC did not run the program to its end: why, the session's
+    Result (None: there was none) and the files it did not write."""
+
+    def __init__(self, why, result=None, missing=()):
+        super().__init__(why)
+        self.result, self.missing = result, missing
 
 
 def ParseKeys(text):
@@ -69,7 +86,12 @@ def ParseKeys(text):
     while i < len(text):
         c = text[i]
         if c != "\\":
-            keys += c.encode("cp437")
+            try:
+                keys += c.encode("cp437")
+            except UnicodeEncodeError:
+                raise argparse.ArgumentTypeError(
+                    f"{c!r} is not a character of code page 437, in which DOS reads the "
+                    "program's standard input; give its byte as \\xHH") from None
             i += 1
         elif text[i + 1:i + 2] in escapes:
             keys += escapes[text[i + 1]]
@@ -97,6 +119,12 @@ def ParseFloppy(text):
     if not text.isdigit() or int(text) not in FLOPPY_SIZES:
         raise argparse.ArgumentTypeError(
             f"{', '.join(str(k) for k in FLOPPY_SIZES)} or none, not {text!r}")
+    return int(text)
+
+
+def ParsePort(text):
+    if not text.isdigit() or int(text) > 65535:
+        raise argparse.ArgumentTypeError(f"a TCP port, 0 to 65535 (0: a free one), not {text!r}")
     return int(text)
 
 
@@ -139,9 +167,11 @@ def _Cpus(emulator):
 
 
 def _Videos(emulator):
-    if len(emulator.videos) == 1:
-        return emulator.videos[0]
-    return _Or(v + (" (default)" if v == DEFAULT_VIDEO else "") for v in emulator.videos)
+    def Named(video):
+        notes = ([emulator.video_notes[video]] if video in emulator.video_notes else []) + (
+            ["default"] if video == emulator.default_video and len(emulator.videos) > 1 else [])
+        return video + (f" ({', '.join(notes)})" if notes else "")
+    return _Or(Named(v) for v in emulator.videos)
 
 
 def _Having(field):
@@ -149,9 +179,16 @@ def _Having(field):
 
 
 def OptionHelp():
-    """The help of the options whose values come from the emulators'
-    records (the README gives the same)."""
+    """The help of every option, those of the emulators' records among them
+    (the README gives the same)."""
+    standard = _Or(f"{a:X}" for a in UART_ADDRESSES).replace(" or ", " and ")
     return {
+        "com": "the COM table at power-on: hexadecimal addresses, COM1 first, comma-separated, "
+               f"or none (default 3F8,2F8); the PC has a UART at each of {standard} that it "
+               "lists",
+        "keys": "the program's standard input, as a file (not keys at the keyboard): code page "
+                "437 characters, \\r for Return, \\n, \\t, \\e, \\\\ and \\xHH (default \\r\\r, "
+                "HEADSWP's two Returns)",
         "emulator": "the emulated PC: " + _Or(
             f"{e.name} ({e.title}" + (", the default)" if e.name == emulators.DEFAULT else ")")
             for e in emulators.EMULATORS.values()),
@@ -160,7 +197,15 @@ def OptionHelp():
         "window": f"show the emulator's window (needs a display; on {_Having('window')}); "
                   "a key closes it",
         "screenshot": "save the screen at the end of the run as a PNG (on "
-                      f"{_Having('screenshot')})",
+                      f"{_Having('screenshot')}); the file is written only when the picture "
+                      "was made",
+        "floppy": f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} or none "
+                  "(default 1440)",
+        "verbose": "say the emulator's command line and, when the session fails, the files "
+                   "it did not write",
+        "web": "build the web page and serve it until Ctrl-C (no PROGRAM)",
+        "bind": f"with --web: the address to serve on (default {DEFAULT_BIND})",
+        "port": "with --web: the TCP port to serve on (default a free one)",
     }
 
 
@@ -180,7 +225,9 @@ def PcText(emulator):
     facts.append(f"at power-on the equipment byte is {emulator.Equipment(2):02X}h with two "
                  "serial ports")
     if emulator.uarts_in_order:
-        facts.append("--com begins with 3F8 and takes the standard addresses in order")
+        first = [f"{a:X}" for a in UART_ADDRESSES]
+        facts.append("its BIOS lists UARTs with no gap, so the UARTs --com lists must be the "
+                     f"first of {', '.join(first[:-1])} and {first[-1]} (in any order)")
     facts.append(f"the program runs from {emulator.session_drive}:")
     return f"{emulator.name}: {emulator.title}; " + "; ".join(facts) + "."
 
@@ -190,9 +237,11 @@ def Epilog():
                      for e in emulators.EMULATORS.values())
     status = textwrap.fill(
         f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
-        f"option, a PC the emulator cannot be, the build), {DID_NOT_RUN} when the emulated PC "
-        f"did not run the program to its end (the session failed or hung), {NOT_INSTALLED} "
-        "when an emulator, or a tool or file the run needs, is missing.", 79)
+        f"option, a PC the emulator cannot be, a picture it cannot write, the build), "
+        f"{DID_NOT_RUN} when the emulated PC did not run the program to its end (the session "
+        f"failed or hung, or made no picture), {NOT_INSTALLED} when an emulator, or a tool or "
+        "file the run needs, is missing. When the program itself ends with one of these, "
+        "dosrun says so on standard error.", 79)
     notes = __doc__.split("\n", 2)[2]
     return f"{notes}\nThe emulated PCs (--emulator):\n{pcs}\n\n{status}\n"
 
@@ -201,16 +250,13 @@ def MakeParser():
     parser = _Parser(prog="tools/dosrun", description=__doc__.split("\n", 2)[0],
                      epilog=Epilog(), formatter_class=argparse.RawDescriptionHelpFormatter,
                      allow_abbrev=False)
-    parser.add_argument("--com", type=ParseCom, default=(0x3F8, 0x2F8), metavar="LIST",
-                        help="serial ports the PC has at power-on, in hexadecimal, COM1 first, "
-                        "comma-separated, or none (default 3F8,2F8)")
-    parser.add_argument("--floppy", type=ParseFloppy, default=1440, metavar="SIZE",
-                        help=f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} "
-                        "or none (default 1440)")
-    parser.add_argument("--keys", type=ParseKeys, default=b"\r\r", metavar="TEXT",
-                        help="keys fed to the program's standard input, with \\r for Return, "
-                        "\\n, \\t, \\e, \\\\ and \\xHH (default \\r\\r)")
     helps = OptionHelp()
+    parser.add_argument("--com", type=ParseCom, default=(0x3F8, 0x2F8), metavar="LIST",
+                        help=helps["com"])
+    parser.add_argument("--floppy", type=ParseFloppy, default=1440, metavar="SIZE",
+                        help=helps["floppy"])
+    parser.add_argument("--keys", type=ParseKeys, default=b"\r\r", metavar="TEXT",
+                        help=helps["keys"])
     parser.add_argument("--window", action="store_true", help=helps["window"])
     parser.add_argument("--emulator", choices=tuple(emulators.EMULATORS),
                         default=emulators.DEFAULT, metavar="PC", help=helps["emulator"])
@@ -218,9 +264,10 @@ def MakeParser():
     parser.add_argument("--machine", choices=_Choices("videos"), metavar="NAME",
                         help=helps["machine"])
     parser.add_argument("--screenshot", metavar="FILE.png", help=helps["screenshot"])
-    parser.add_argument("--web", action="store_true",
-                        help="build the web page and serve it on 127.0.0.1 until Ctrl-C "
-                        "(no PROGRAM)")
+    parser.add_argument("--verbose", action="store_true", help=helps["verbose"])
+    parser.add_argument("--web", action="store_true", help=helps["web"])
+    parser.add_argument("--bind", metavar="ADDRESS", help=helps["bind"])
+    parser.add_argument("--port", type=ParsePort, metavar="N", help=helps["port"])
     parser.add_argument("program", type=ParseProgram, metavar="PROGRAM", nargs="?")
     parser.add_argument("parameters", nargs=argparse.REMAINDER, metavar="PARAMETERS")
     return parser
@@ -231,6 +278,12 @@ def ParseCommandLine(argv):
     options = MakeParser().parse_args(argv)
     if options.web != (options.program is None):
         raise UsageError("--web takes no PROGRAM" if options.web else "PROGRAM is missing")
+    for name in ("bind", "port"):
+        if getattr(options, name) is not None and not options.web:
+            raise UsageError(f"--{name} is for --web, which serves the web page")
+    if options.web:
+        options.bind = DEFAULT_BIND if options.bind is None else options.bind
+        options.port = options.port or 0
     for p in options.parameters:
         if re.search(r"[<>|\r\n]", p):
             raise UsageError(f"a parameter cannot hold <, > or | in a batch line: {p!r}")
@@ -248,15 +301,30 @@ def ParseCommandLine(argv):
 
 def MachineOf(options):
     """The PC the options ask for: a UART at each standard address --com names."""
-    return Machine(options.emulator, options.machine or DEFAULT_VIDEO, options.cpu,
+    return Machine(options.emulator, options.machine, options.cpu,
                    tuple(a in options.com for a in UART_ADDRESSES))
 
 
-def Build(build, program):
-    """Configures build/ and builds the program and the helpers that a run
-    needs."""
-    if subprocess.run([os.path.join(ROOT, "tools", "install-deps")]).returncode != 0:
-        raise NotInstalled("what tools/install-deps named is missing")
+def ScreenshotRefusal(path):
+    """Why a picture cannot be written at `path`, or None."""
+    folder = os.path.dirname(os.path.abspath(path))
+    if os.path.isdir(path):
+        return f"cannot write the screenshot {path}: it is a folder"
+    if not os.path.isdir(folder):
+        return f"cannot write the screenshot {path}: the folder {folder} does not exist"
+    existed = os.path.exists(path)
+    try:
+        with open(path, "ab"):
+            pass
+    except OSError as e:
+        return f"cannot write the screenshot {path}: {e.strerror}"
+    if not existed:
+        os.remove(path)
+    return None
+
+
+def Build(build, targets):
+    """Configures build/ and builds the targets."""
     log_path = os.path.join(build, "dosrun-build.log")
     os.makedirs(build, exist_ok=True)
     with open(log_path, "w") as log:
@@ -266,7 +334,7 @@ def Build(build, program):
         steps = [["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Debug",
                   "-DDOSMAINT_DOS=ON"],
                  ["cmake", "--build", build, "-j", str(os.cpu_count() or 1), "--target",
-                  program, *HELPERS, *SESSION_HELPERS]]
+                  *targets]]
         for step in steps:
             if subprocess.run(step, stdout=log, stderr=subprocess.STDOUT).returncode != 0:
                 log.flush()
@@ -328,41 +396,66 @@ def RunProgram(options, com_dir, helpers_dir):
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosrun-") as scratch:
         floppy = options.floppy and MakeFloppy(os.path.join(scratch, "floppy.img"),
                                                options.floppy)
+        # The picture is taken in the scratch folder and kept only when it
+        # was made: a failed run leaves the file as it was.
+        shot = options.screenshot and os.path.join(scratch, "screen.png")
         session = Session(MachineOf(options), files, floppy=floppy, window=options.window,
-                          screenshot=options.screenshot)
-        table = list(options.com) + [0] * (4 - len(options.com))
-        # The PC's own power-on bits, with the ports --com lists.
-        equipment = emulators.Get(options.emulator).Equipment(len(options.com))
-        tail = " ".join(options.parameters).replace("%", "%%")
+                          screenshot=shot)
         if options.cpu in OLD_CPUS:
-            return ShowOldCpuRun(options, session, tail)
-        # A picture shows HEADSWP's text as DOS writes it on the screen: its
-        # standard output stays there, and only the exit code goes to a file.
-        on_screen = bool(options.screenshot) and program == "HEADSWP"
-        run_lines = RunLines(program, tail, None if on_screen else "OUT.TXT", stdin="KEYS.TXT",
-                             direct=on_screen, exit_to="EXIT.TXT")
-        session.Add("BDASET " + " ".join(f"{w:X}" for w in table) + f" {equipment:X}",
-                    "VIDSET 3 0 0", "BDADUMP > BEFORE.TXT",
-                    *(["BIOSDISK P 00 > DRIVE.TXT"] if program == "HEADSWP" else []),
-                    *run_lines,
-                    "SCRDUMP > SCREEN.TXT", "BDADUMP > AFTER.TXT")
-        if options.window:
-            session.Add("PAUSE")
-        result = RunSession(session)
-    missing = result.Missing("BEFORE.TXT", "EXIT.TXT" if on_screen else "OUT.TXT",
-                             "SCREEN.TXT", "AFTER.TXT",
-                             *(["DRIVE.TXT"] if program == "HEADSWP" else []))
+            shown, result = OldCpuRun(options, session)
+        else:
+            shown, result = NewCpuRun(options, session)
+        if shot:
+            if not os.path.isfile(shot):
+                raise SessionFailed(f"no picture was made for {options.screenshot}", result)
+            shutil.copyfile(shot, options.screenshot)
+    if options.verbose:
+        sys.stderr.write(f"dosrun: the emulator's command line: {CommandText(result)}\n")
+    return shown
+
+
+def NewCpuRun(options, session):
+    """Runs the program with the helpers of an 80386; returns (what Shown()
+    does, the session's Result)."""
+    program = options.program
+    table = list(options.com) + [0] * (4 - len(options.com))
+    # The PC's own power-on bits, with the ports --com lists.
+    equipment = emulators.Get(options.emulator).Equipment(len(options.com))
+    tail = " ".join(options.parameters).replace("%", "%%")
+    # A picture shows HEADSWP's text as DOS writes it on the screen: its
+    # standard output stays there, and only the exit code goes to a file.
+    on_screen = bool(options.screenshot) and program == "HEADSWP"
+    out, exit_to = (None, "EXIT.TXT") if on_screen else ("OUT.TXT", None)
+    drive = ["DRIVE.TXT"] if program == "HEADSWP" else []
+    session.Add("BDASET " + " ".join(f"{w:X}" for w in table) + f" {equipment:X}",
+                "VIDSET 3 0 0", "BDADUMP > BEFORE.TXT",
+                *[f"BIOSDISK P 00 > {name}" for name in drive],
+                *RunLines(program, tail, out, stdin="KEYS.TXT", direct=on_screen,
+                          exit_to="EXIT.TXT"),
+                "SCRDUMP > SCREEN.TXT", "BDADUMP > AFTER.TXT")
+    if options.window:
+        session.Add("PAUSE")
+    result = RunSession(session)
+    run = ReadRun(options, result, ["BEFORE.TXT", *drive, out or exit_to, "SCREEN.TXT",
+                                    "AFTER.TXT"], out, exit_to)
+    return Shown(options, BdaDump.Parse(result.files["BEFORE.TXT"]),
+                 BdaDump.Parse(result.files["AFTER.TXT"]),
+                 Screen.Parse(result.files["SCREEN.TXT"]), run,
+                 result.files.get("DRIVE.TXT")), result
+
+
+def ReadRun(options, result, written, out, exit_to):
+    """The program's record of a session (records.ParseRun, from `out` and
+    `exit_to`); SessionFailed when the session did not write every file of
+    `written`, in the order the batch writes them."""
+    missing = [n for n in written if n not in result.files]
     if missing:
-        raise SessionFailed(f"the emulated PC did not finish the run: {missing}")
+        raise SessionFailed(f"the emulated PC did not run {options.program} to its end", result,
+                            missing)
     try:
-        run = ParseRun(result.files, None if on_screen else "OUT.TXT",
-                       "EXIT.TXT" if on_screen else None)
+        return ParseRun(result.files, out, exit_to)
     except ValueError:
-        raise SessionFailed(f"DOS could not start {program}.COM")
-    before = BdaDump.Parse(result.files["BEFORE.TXT"])
-    after = BdaDump.Parse(result.files["AFTER.TXT"])
-    return Shown(options, before, after, Screen.Parse(result.files["SCREEN.TXT"]), run,
-                 result.files.get("DRIVE.TXT"))
+        raise SessionFailed(f"DOS could not start {options.program}.COM", result) from None
 
 
 def Shown(options, before, after, screen, run, drive_parameters=None):
@@ -384,48 +477,113 @@ def Shown(options, before, after, screen, run, drive_parameters=None):
     return out + f"Exit code: {run.exit_code}\n", run.exit_code, cursor
 
 
-def ShowOldCpuRun(options, session, tail):
-    """Runs the program on an 8086 or 286 (see OLD_CPUS)."""
+def OldCpuRun(options, session):
+    """Runs the program on an 8086 or 286 (see OLD_CPUS); returns (what
+    Shown() does, the session's Result)."""
+    tail = " ".join(options.parameters).replace("%", "%%")
     session.Add("SETMODE 3 0 0", f"MEMSAVE BEFORE.BIN {BDA_MEMORY}",
                 *RunLines(options.program, tail, "OUT.TXT", stdin="KEYS.TXT", direct=True,
                           exit_to="EXIT.TXT"),
                 f"MEMSAVE SCREEN.BIN {SCREEN_MEMORY}", f"MEMSAVE AFTER.BIN {BDA_MEMORY}")
     result = RunSession(session)
-    missing = result.Missing("BEFORE.BIN", "OUT.TXT", "EXIT.TXT", "SCREEN.BIN", "AFTER.BIN")
-    if missing:
-        raise SessionFailed(f"the emulated PC did not finish the run: {missing}")
-    try:
-        run = ParseRun(result.files, "OUT.TXT", "EXIT.TXT")
-    except ValueError:
-        raise SessionFailed(f"DOS could not start {options.program}.COM")
+    run = ReadRun(options, result, ["BEFORE.BIN", "OUT.TXT", "EXIT.TXT", "SCREEN.BIN",
+                                    "AFTER.BIN"], "OUT.TXT", "EXIT.TXT")
     return Shown(options, BdaDump.FromMemory(result.files["BEFORE.BIN"]),
                  BdaDump.FromMemory(result.files["AFTER.BIN"]),
-                 Screen.FromMemory(result.files["SCREEN.BIN"]), run)
+                 Screen.FromMemory(result.files["SCREEN.BIN"]), run), result
 
 
-def WebServer(directory):
-    """A plain static server of `directory` on a free port of 127.0.0.1."""
+def CommandText(result):
+    return shlex.join(result.command) if result.command else "(not known)"
+
+
+def FailureText(options, failure):
+    """What dosrun says of a session that did not run the program to its end:
+    how the emulator ended, its last lines; with --verbose the files the
+    session did not write and the emulator's command line."""
+    result = failure.result
+    if result is None:
+        return f"dosrun: {failure}\n"
+    if result.timed_out:
+        how = "the session hung and was stopped" + (f" ({result.ended})" if result.ended else "")
+    else:
+        how = f"the emulator ({options.emulator}) ended with {result.ended or 'no word of how'}"
+    lines = [line for line in result.console.splitlines() if line.strip()][-LAST_LINES:]
+    text = f"dosrun: {failure}: {how}\n"
+    if lines:
+        text += "dosrun: its last lines of output:\n" + "".join(f"    {line}\n" for line in lines)
+    else:
+        text += "dosrun: it printed nothing\n"
+    if options.verbose:
+        if failure.missing:
+            text += f"dosrun: the session did not write {_Or(failure.missing)}\n"
+        text += f"dosrun: the emulator's command line: {CommandText(result)}\n"
+    return text
+
+
+class _Ipv6Server(http.server.ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+
+def WebServer(directory, address=DEFAULT_BIND, port=0):
+    """A plain static server of `directory` on `address` and `port` (0: a
+    free one); OSError when it cannot have them."""
     handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=directory)
-    return http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    kind = _Ipv6Server if ":" in address else http.server.ThreadingHTTPServer
+    return kind((address, port), handler)
 
 
-def ServeWeb(directory):
+def Url(server):
+    host, port = server.server_address[:2]
+    return f"http://[{host}]:{port}/" if ":" in host else f"http://{host}:{port}/"
+
+
+def ServeWeb(server):
     """Serves the page until Ctrl-C."""
-    with WebServer(directory) as server:
-        print(f"The web page is at http://127.0.0.1:{server.server_address[1]}/ "
-              "(Ctrl-C stops the server)", flush=True)
-        try:
-            server.serve_forever()
-        except KeyboardInterrupt:
-            pass
+    host, port = server.server_address[:2]
+    where = f"at {Url(server)}"
+    if host in ("0.0.0.0", "::"):
+        where += f", on every address of this machine (http://localhost:{port}/ from here)"
+    print(f"The web page is {where} (Ctrl-C stops the server)", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
     return 0
 
 
-def Prepare(target):
-    """Builds `target` in build/; returns (the programs' folder, the helpers')."""
-    build = os.path.join(ROOT, "build")
-    Build(build, target)
-    return os.path.join(build, "dos"), os.path.join(build, "tests", "dos", "helpers")
+def Purposes(options):
+    """What the run needs, as purposes of tools/install-deps: the build's and
+    the emulated PC's (named as its emulator), or the web page's."""
+    return ["build", "web" if options.web else options.emulator]
+
+
+def Prepare(options):
+    """Installs what the run or the web page needs (Purposes), where
+    missing, and builds it in build/; returns (the programs' folder, the
+    helpers')."""
+    try:
+        deps.Ensure(Purposes(options), "dosrun")
+    except deps.Refused as e:
+        raise NotInstalled(str(e)) from None
+    Build(BUILD, (WEB_TARGET,) if options.web else BUILD_TARGETS)
+    return os.path.join(BUILD, "dos"), os.path.join(BUILD, "tests", "dos", "helpers")
+
+
+def Web(options, prepare):
+    """--web: takes the address first, so that one it cannot have is refused
+    before the build."""
+    where = f"{options.bind} port {options.port}" if options.port else \
+        f"{options.bind} (a free port)"
+    try:
+        server = WebServer(WEB, options.bind, options.port)
+    except OSError as e:
+        sys.stderr.write(f"dosrun: cannot serve the web page on {where}: "
+                         f"{e.strerror or e}\n")
+        return FAILED
+    with server:
+        prepare(options)
+        return ServeWeb(server)
 
 
 def main(argv, prepare=Prepare):
@@ -436,19 +594,22 @@ def main(argv, prepare=Prepare):
     except UsageError as e:
         sys.stderr.write(f"dosrun: {e}\n{MakeParser().format_usage()}")
         return FAILED
+    refusal = options.screenshot and ScreenshotRefusal(options.screenshot)
+    if refusal:
+        sys.stderr.write(f"dosrun: {refusal}\n")
+        return FAILED
     if options.window and not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
         sys.stderr.write("dosrun: no display for --window; running without a window\n")
         options.window = False
     try:
         if options.web:
-            prepare("web")  # the page's target (the helpers come along)
-            return ServeWeb(os.path.join(ROOT, "build", "dist", "web"))
-        out, exit_code, _ = RunProgram(options, *prepare(options.program))
+            return Web(options, prepare)
+        out, exit_code, _ = RunProgram(options, *prepare(options))
     except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return NOT_INSTALLED
     except SessionFailed as e:
-        sys.stderr.write(f"dosrun: {e}\n")
+        sys.stderr.write(FailureText(options, e))
         return DID_NOT_RUN
     except (BuildFailed, NotPossible) as e:
         sys.stderr.write(f"dosrun: {e}\n")
@@ -457,6 +618,9 @@ def main(argv, prepare=Prepare):
     if exit_code is None:
         sys.stderr.write("dosrun: the program's exit code is not one the batch tells exactly\n")
         return FAILED
+    if exit_code in (FAILED, DID_NOT_RUN, NOT_INSTALLED):
+        sys.stderr.write(f"dosrun: {exit_code} is {options.program}'s own exit code, not "
+                         "dosrun's (dosrun says what failed when it fails)\n")
     return exit_code
 
 

@@ -1,0 +1,189 @@
+"""tools/install-deps' table (tools/deps.py): what each purpose names on a
+machine that has nothing, on one that has some of it and on one that has
+all; that tools/dosrun asks for its build and its PC alone; that a user who
+is not root is told what to install and nothing is installed; and that the
+npm sets are pinned alike and hold what their scripts load."""
+
+import json
+import os
+import re
+import sys
+from dataclasses import dataclass
+
+import deps
+import dosrun_cli
+from dospc import EMULATORS
+from dospc.paths import ROOT
+from support.report import ReportCases
+
+BUILD = ["cmake", "make", "g++", "binutils", "python3", "zip", "dosfstools", "mtools"]
+NODE = ["nodejs", "npm"]
+# Never needed but by the whole test rig.
+TEST_ONLY = ["libgtest-dev", "clang", "libclang-rt-14-dev", "chromium", "npm:web-test"]
+
+
+class FakeProbe:
+    """A machine with the Debian packages `packages`, the npm sets `sets`
+    installed and the files `files`."""
+
+    def __init__(self, packages=(), sets=(), files=()):
+        self.packages, self.sets, self.files = set(packages), set(sets), set(files)
+
+    def Installed(self, packages):
+        return {p.name for p in packages} & self.packages
+
+    def SetInstalled(self, npm_set):
+        return npm_set in self.sets
+
+    def FileThere(self, path):
+        return path in self.files
+
+
+EVERYTHING = FakeProbe({p.name for purpose in deps.PURPOSES.values() for p in purpose.packages}
+                       | {"npm"}, {s for p in deps.PURPOSES.values() for s in p.npm},
+                       {f for p in deps.PURPOSES.values() for f, _ in p.files})
+NOTHING = FakeProbe()
+IMAGE = deps.PURPOSES["qemu"].files[0][0]
+
+
+@dataclass
+class MissingCase:
+    name: str
+    purposes: list
+    probe: FakeProbe
+    named: list          # Debian packages and npm sets, in order
+    files: list = ()     # the missing files
+
+
+MISSING_CASES = [
+    MissingCase("BuildOnANewMachine", ["build"], NOTHING, BUILD),
+    MissingCase("DosBoxOnANewMachine", ["build", "dosbox"], NOTHING, BUILD + ["dosbox"]),
+    MissingCase("DosBoxXOnANewMachine", ["build", "dosbox-x"], NOTHING,
+                BUILD + NODE + ["npm:dosbox-x"]),
+    MissingCase("QemuOnANewMachine", ["build", "qemu"], NOTHING, BUILD + ["qemu-system-x86"],
+                [IMAGE]),
+    MissingCase("WebOnANewMachine", ["build", "web"], NOTHING, BUILD + NODE + ["npm:web"]),
+    MissingCase("TestRigOnANewMachine", ["test"], NOTHING,
+                BUILD + ["dosbox", "nodejs", "qemu-system-x86", "libgtest-dev", "clang",
+                         "libclang-rt-14-dev", "chromium", "npm", "npm:dosbox-x", "npm:web",
+                         "npm:web-test"], [IMAGE]),
+    # node and its npm there: only the sets; once they are in, nothing.
+    MissingCase("DosBoxXWithNode", ["dosbox-x"], FakeProbe({"nodejs", "npm"}), ["npm:dosbox-x"]),
+    MissingCase("DosBoxXInstalledNeedsNoNpm", ["dosbox-x"],
+                FakeProbe({"nodejs"}, {"dosbox-x"}), []),
+    MissingCase("DosBoxXWithoutNode", ["dosbox-x"], FakeProbe(sets={"dosbox-x"}), ["nodejs"]),
+    MissingCase("EverythingThere", ["test"], EVERYTHING, []),
+    MissingCase("ClangAndChromiumMissingLeaveDosBoxAlone", ["build", "dosbox"],
+                FakeProbe(EVERYTHING.packages - {"clang", "chromium"}), []),
+]
+
+
+def CheckMissing(case):
+    lack = deps.Missing(case.purposes, case.probe)
+    errors = []
+    if lack.Names() != case.named:
+        errors.append(f"named {lack.Names()}, expected {case.named}")
+    if [path for path, _ in lack.files] != list(case.files):
+        errors.append(f"files {lack.files}, expected {case.files}")
+    return errors
+
+
+# What tools/dosrun names on a machine with nothing, for each PC and --web.
+DOSRUN_NEEDS = {"dosbox": BUILD + ["dosbox"], "dosbox-x": BUILD + NODE + ["npm:dosbox-x"],
+                "qemu": BUILD + ["qemu-system-x86"], "web": BUILD + NODE + ["npm:web"]}
+
+
+def CheckDosrunAsksForItsPcAlone():
+    """tools/dosrun's purposes for each PC and for --web, on a machine with
+    nothing: its build and that PC's, never a test-only package."""
+    errors = [f"no purpose for the emulator {name}" for name in EMULATORS
+              if name not in deps.PURPOSES or name not in DOSRUN_NEEDS]
+    for argv in [["--emulator", e, "UARTSET"] for e in EMULATORS] + [["--web"]]:
+        options = dosrun_cli.ParseCommandLine(argv)
+        named = deps.Missing(dosrun_cli.Purposes(options), NOTHING).Names()
+        expected = DOSRUN_NEEDS["web" if options.web else options.emulator]
+        if named != expected or set(named) & set(TEST_ONLY):
+            errors.append(f"{' '.join(argv)}: names {named}, expected {expected}")
+    return errors
+
+
+def CheckNotRootIsTold():
+    """A user who is not root: the missing Debian packages are named, with
+    the command to install them, and nothing is installed."""
+    probe = FakeProbe(EVERYTHING.packages - {"dosbox", "mtools"}, EVERYTHING.sets)
+    try:
+        deps.Ensure(["build", "dosbox"], "test", probe, is_root=False)
+    except deps.Refused as e:
+        said = str(e)
+        wanted = ("mtools dosbox", "apt-get install --no-install-recommends mtools dosbox",
+                  "a run on DOSBox 0.74")
+        missing = [w for w in wanted if w not in said]
+        return [f"said {said!r}, not {missing}"] if missing or "\n" in said else []
+    return ["went on to install"]
+
+
+def CheckMissingFileIsNamed():
+    try:
+        deps.Ensure(["qemu"], "test", FakeProbe(EVERYTHING.packages), is_root=True)
+    except deps.Refused as e:
+        return [] if IMAGE in str(e) and "third_party/freedos" in str(e) else [f"said {e}"]
+    return ["went on without the FreeDOS diskette"]
+
+
+def Requires(script):
+    """The npm packages a script of the project loads by name."""
+    with open(os.path.join(ROOT, script)) as f:
+        text = f.read()
+    return set(re.findall(r'require\(path\.\w+\(\w+(?:\.\w+)?, "([\w-]+)"\)\)', text))
+
+
+# Each set and the scripts that load their packages from it.
+SET_USERS = {"dosbox-x": ["tools/node/dosboxx_session.js", "tools/node/png_pixels.js"],
+             "web-test": ["tests/web/web_test.js"]}
+
+
+def CheckNpmSets():
+    """Each set's lock pins what its package.json names, exactly; a package
+    in two sets has one version; each set holds what its scripts load; the
+    web set brings the player and the licence the page ships."""
+    errors, versions = [], {}
+    for npm_set in sorted({s for p in deps.PURPOSES.values() for s in p.npm}):
+        folder = os.path.join(deps.NODE_SOURCES, npm_set)
+        with open(os.path.join(folder, "package.json")) as f:
+            own = json.load(f)["dependencies"]
+        with open(os.path.join(folder, "package-lock.json")) as f:
+            packages = json.load(f)["packages"]
+        if packages[""]["dependencies"] != own:
+            errors.append(f"{npm_set}: the lock's root {packages['']['dependencies']}, "
+                          f"package.json {own}")
+        for name, version in own.items():
+            if not re.fullmatch(r"\d+\.\d+\.\d+", version) or \
+                    packages.get(f"node_modules/{name}", {}).get("version") != version:
+                errors.append(f"{npm_set}: {name} {version} is not pinned in its lock")
+        for path, entry in packages.items():
+            if path:
+                name = path.rsplit("node_modules/", 1)[1]
+                versions.setdefault((name, path.count("node_modules/")), set()).add(
+                    entry["version"])
+        loaded = set().union(*(Requires(s) for s in SET_USERS.get(npm_set, [])))
+        if not loaded <= set(own):
+            errors.append(f"{npm_set}: its scripts load {sorted(loaded - set(own))}, not in it")
+    errors += [f"{name} in more than one version: {sorted(v)}"
+               for (name, _), v in versions.items() if len(v) > 1]
+    with open(os.path.join(deps.NODE_SOURCES, "web", "package.json")) as f:
+        if set(json.load(f)["dependencies"]) != {"js-dos", "emulators"}:
+            errors.append("the web set is not js-dos and emulators (its licence)")
+    return errors
+
+
+def main():
+    results = [(f"Missing.{c.name}", CheckMissing(c)) for c in MISSING_CASES]
+    results += [("Dosrun.AsksForItsPcAlone", CheckDosrunAsksForItsPcAlone()),
+                ("Ensure.NotRootIsTold", CheckNotRootIsTold()),
+                ("Ensure.MissingFileIsNamed", CheckMissingFileIsNamed()),
+                ("Npm.SetsPinnedAndComplete", CheckNpmSets())]
+    return ReportCases(results)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
