@@ -29,8 +29,8 @@ set(ctest_custom ${CMAKE_BINARY_DIR}/CTestCustom.cmake)
 if(FREEDOS_REQUIRED)
   file(REMOVE ${ctest_custom})
 else()
-  string(CONCAT note "\"${Python3_EXECUTABLE}\" \"${CMAKE_CURRENT_LIST_DIR}/freedos_note.py\" "
-              "\"${PROJECT_SOURCE_DIR}/tools\"")
+  string(CONCAT note "\"${CMAKE_COMMAND}\" -E env \"PYTHONPATH=${PROJECT_SOURCE_DIR}/tools\" "
+              "\"${Python3_EXECUTABLE}\" \"${CMAKE_CURRENT_LIST_DIR}/freedos_note.py\"")
   file(WRITE ${ctest_custom} "set(CTEST_CUSTOM_POST_TEST [=[${note}]=])\n")
 endif()
 

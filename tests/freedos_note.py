@@ -1,13 +1,8 @@
 """After ctest, in a tree that does not hold the FreeDOS diskette in git:
 says once why the tests labelled freedos were skipped, when the diskette
-is missing. Its argument is the tree's tools/ folder.
+is missing. It runs with the tree's tools/ folder on PYTHONPATH."""
 
-    python3 freedos_note.py TOOLS"""
-
-import sys
-
-sys.path.insert(0, sys.argv[1])
-from dospc import qemu  # noqa: E402
+from dospc import qemu
 
 missing = qemu.DisketteMissing()
 if missing:

@@ -17,9 +17,9 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 from dospc import qemu
-from dospc.report import ReportCases
+from dospc.paths import ROOT
+from support.report import ReportCases
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DISKETTE = "third_party/freedos/freedos-720k.img"
 README = os.path.join(ROOT, "third_party", "freedos", "README.md")
 # What the missing line must name besides the paths and the sums.
@@ -27,9 +27,7 @@ ORIGIN = ("FreeDOS project", "kernel 2040", "FreeCOM 0.82 pl 3")
 
 # A test that boots FreeDOS, as the real ones fail without the diskette:
 # dospc's NotInstalled with its line.
-PROBE = """import sys
-sys.path.insert(0, sys.argv[1])
-from dospc import qemu
+PROBE = """from dospc import qemu
 from dospc.session import NotInstalled
 missing = qemu.DisketteMissing()
 if missing:
@@ -39,7 +37,8 @@ PROJECT = """cmake_minimum_required(VERSION 3.20)
 project(freedos_probe NONE)
 enable_testing()
 include({module})
-add_test(NAME Boots COMMAND {python} ${{PROJECT_SOURCE_DIR}}/probe.py ${{PROJECT_SOURCE_DIR}}/tools)
+add_test(NAME Boots COMMAND {python} ${{PROJECT_SOURCE_DIR}}/probe.py)
+set_tests_properties(Boots PROPERTIES ENVIRONMENT PYTHONPATH=${{PROJECT_SOURCE_DIR}}/tools)
 freedos_tests(Boots)
 """
 
