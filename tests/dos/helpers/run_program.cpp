@@ -21,7 +21,9 @@
 //   .COM's stack at PSP:FFFEh whatever its block and writes PSP:FFFAh-FFFFh
 //   itself before the program starts: those six bytes are left out.
 // /B makes every BIOS set-cursor call (INT 10h AH=02h) raise INT 1Bh first,
-//   as if Ctrl-Break had been pressed; /C raises INT 23h (Ctrl-C) instead.
+//   as if Ctrl-Break had been pressed: with DS=0040h, as the BIOS keyboard
+//   interrupt raises it; /C raises INT 23h (Ctrl-C) instead, with the
+//   caller's registers, as DOS does.
 // /K puts a key (x) in the BIOS keyboard buffer first.
 // Anything else, a missing PROGRAM or a path of more than 79 characters
 // prints the usage line and ends with exit code 1.
