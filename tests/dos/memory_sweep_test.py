@@ -77,7 +77,8 @@ def Programs(emulator):
             LONGEST_TAIL),
         "headswp": Program(
             "HEADSWP",
-            Line("", NOT_ENOUGH_MEMORY, 1, Transcript("headswp/banner.txt", "headswp/usage.txt"), 1),
+            Line("", NOT_ENOUGH_MEMORY, 1,
+                 Transcript("headswp/banner.txt", "headswp/usage.txt"), 1),
             Line("A: /T40 /P1", NOT_ENOUGH_MEMORY, 1, cleaning_run, 0, fill=" "),
             0),
     }

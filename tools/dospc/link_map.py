@@ -22,6 +22,14 @@ def MemoryParagraphs(map_file):
         return _Symbol(f.read(), map_file, r"0x([0-9a-f]+)\s+__memory_paragraphs = ")
 
 
+def ReservedHeapBytes(map_file):
+    """The heap room the program reserves (com.ld's section .heap): UARTSET's
+    first argument item, as large as every other; 0 for a program without
+    a heap."""
+    with open(map_file) as f:
+        return _Symbol(f.read(), map_file, r"\n\.heap\s+0x[0-9a-f]+\s+0x([0-9a-f]+)")
+
+
 def RunParagraphs(map_file, blocks):
     """The paragraphs the program needs to run with `blocks` heap blocks of the
     size it reserves room for (UARTSET: one argument item for every piece of
@@ -30,6 +38,5 @@ def RunParagraphs(map_file, blocks):
     with open(map_file) as f:
         text = f.read()
     start = _Symbol(text, map_file, r"0x([0-9a-f]+)\s+__heap_start = ")
-    reserved = _Symbol(text, map_file, r"\n\.heap\s+0x[0-9a-f]+\s+0x([0-9a-f]+)")
-    needed = (start + max(blocks, 1) * reserved + 15) >> 4
+    needed = (start + max(blocks, 1) * ReservedHeapBytes(map_file) + 15) >> 4
     return max(needed, MemoryParagraphs(map_file))
