@@ -1,14 +1,18 @@
 """The memory each program needs, as the README and the manuals state it, is
-what its link map says: the figure follows the program when it grows or
-shrinks."""
+what its link map says: to start (the start-up's check), for the example
+command line, and for the longest command line, 127 characters that make as
+many argument items (the figures the memory sweep runs the programs in). The
+figures follow the programs when they grow or shrink."""
 
 import argparse
 import math
 import os
 
 from dospc.paths import ROOT
-from support.link_map import MemoryParagraphs
+from support.link_map import LONGEST_TAIL, MemoryParagraphs, ReservedHeapBytes, RunParagraphs
 from support.report import ReportCases
+
+EXAMPLE = "COM3 3E8"  # UARTSET's example: one argument item a word
 
 
 def KiB(paragraphs):
@@ -17,6 +21,7 @@ def KiB(paragraphs):
 
 
 def Check(path, texts):
+    """The texts the file must hold, line ends and indents read as blanks."""
     with open(os.path.join(ROOT, path), newline="") as f:
         words = " ".join(f.read().split())
     return [f"{path} should say {text!r}" for text in texts if text not in words]
@@ -27,14 +32,36 @@ def main():
     parser.add_argument("--uartset-map", required=True)
     parser.add_argument("--headswp-map", required=True)
     args = parser.parse_args()
-    uartset = MemoryParagraphs(args.uartset_map)
+    start = MemoryParagraphs(args.uartset_map)
+    item = ReservedHeapBytes(args.uartset_map)
+    example = RunParagraphs(args.uartset_map, len(EXAMPLE.split()))
+    longest = RunParagraphs(args.uartset_map, LONGEST_TAIL)
     headswp = MemoryParagraphs(args.headswp_map)
-    readme = [f"UARTSET needs {uartset:X}h paragraphs of memory (about {KiB(uartset)} KiB), "
-              f"HEADSWP {headswp:X}h (about {KiB(headswp)} KiB)"]
+    # The texts say HEADSWP needs no more for any command line: it keeps no heap.
+    any_line = ([] if RunParagraphs(args.headswp_map, LONGEST_TAIL) == headswp else
+                [f"HEADSWP's link map reserves heap now: the texts' \"with any command line\" "
+                 f"is wrong ({RunParagraphs(args.headswp_map, LONGEST_TAIL):X}h for its "
+                 f"longest line)"])
+    tail = f"{LONGEST_TAIL} characters that make {LONGEST_TAIL} parameters"
     return ReportCases([
-        ("README", Check("README.md", readme)),
-        ("UARTSET.TXT", Check("dist/UARTSET.TXT", [f"(about {KiB(uartset)} KiB)"])),
-        ("HEADSWP.TXT", Check("dist/HEADSWP.TXT", [f"(about {KiB(headswp)} KiB)"])),
+        ("README", any_line + Check("README.md", [
+            f"To start, UARTSET needs {start:X}h paragraphs of memory (about {KiB(start)} KiB), "
+            f"HEADSWP {headswp:X}h (about {KiB(headswp)} KiB)",
+            f"HEADSWP then runs in {headswp:X}h with any command line.",
+            f"UARTSET keeps each of its parameters in {item} bytes of memory",
+            f"`UARTSET {EXAMPLE}` needs {example:X}h paragraphs", tail,
+            f"needs {longest:X}h (about {KiB(longest)} KiB), which is enough for any command line",
+        ])),
+        ("UARTSET.TXT", Check("dist/UARTSET.TXT", [
+            f"{start:X}h (about {KiB(start)} KiB) to start, and {item} bytes more for every "
+            f"parameter after the first, so UARTSET {EXAMPLE} needs {example:X}h paragraphs.",
+            tail, f"needs {longest:X}h paragraphs (about {KiB(longest)} KiB)",
+            f"less memory than UARTSET needs to start ({start:X}h paragraphs)",
+        ])),
+        ("HEADSWP.TXT", any_line + Check("dist/HEADSWP.TXT", [
+            f"Memory: {headswp:X}h paragraphs (about {KiB(headswp)} KiB), with any command line.",
+            f"less memory than it needs ({headswp:X}h paragraphs, about {KiB(headswp)} KiB)",
+        ])),
     ])
 
 

@@ -4,18 +4,20 @@ smallest block that holds its PSP and image up to the memory it needs, the
 program must end at once with its one-line message; from there on it runs
 normally; and it never writes past its block (not one byte, but for the six
 at PSP:FFFAh that DOSBox writes itself) nor breaks DOS's memory chain.
-One session per program."""
+Then its longest command line, 127 characters (RUNPROG /F) as EXEC can
+hand them over, in the memory the link map says that line needs and in one
+paragraph less. One session per program."""
 
 import argparse
 import re
 import sys
 from dataclasses import dataclass
 
-from dospc import Machine, Run, Session
-from support.expected import Transcript
+from dospc import EMULATORS, Machine, Run, Session
 from dospc.helpers import HelperFiles
-from support.link_map import MemoryParagraphs
 from dospc.records import RunLines
+from support.expected import Transcript
+from support.link_map import LONGEST_TAIL, MemoryParagraphs, RunParagraphs
 from support.report import ReportCases, RunSessions
 
 PSP_PARAGRAPHS = 0x10
@@ -30,22 +32,57 @@ LARGE_GRANTS = (0x1000, 0x1800, 0x7000)
 
 
 @dataclass
+class Line:
+    """A command line and what the program writes to standard output with it
+    (a pattern) and ends with: in less memory than the line needs, and from
+    there on. `fill` lengthens the tail to LONGEST_TAIL characters."""
+    tail: str
+    no_room: bytes
+    no_room_exit: int
+    normal: bytes
+    normal_exit: int
+    fill: str = None
+
+
+@dataclass
 class Program:
     name: str
-    tail: str
-    no_room: bytes       # standard output where the memory is too small
-    no_room_exit: int
-    normal: bytes        # standard output of a normal run with `tail`
-    normal_exit: int
+    sweep: Line    # the line the whole sweep runs: the least the program takes
+    longest: Line  # its worst command line
+    blocks: int    # heap blocks the longest line takes (RunParagraphs)
 
 
-PROGRAMS = {
-    # One argument item: the least heap UARTSET needs; it shows its usage.
-    "uartset": Program("UARTSET", "COM3", b"Runtime error 203 at 0000:0000.\r\n", 203, b"", 0),
-    # An empty command line: the banner and the usage text.
-    "headswp": Program("HEADSWP", "", b"Not enough memory\r\n", 1,
-                       Transcript("headswp/banner.txt", "headswp/usage.txt"), 1),
-}
+START_UP_203 = re.escape(b"Runtime error 203 at 0000:0000.\r\n")
+NOT_ENOUGH_MEMORY = re.escape(b"Not enough memory\r\n")
+
+
+def Programs(emulator):
+    """UARTSET: one argument item shows its usage; 127 slashes are 127
+    items, the most a tail can make, and in one paragraph less the last of
+    them finds no room (error 203 at its call, not the start-up's). HEADSWP:
+    an empty line shows the banner and usage; it has no heap, so its longest
+    line, a cleaning run padded with blanks, needs what it needs to start.
+    The session's PC has no diskette: where the BIOS still reports a drive
+    type (its record says), detection wins over /T40."""
+    drive = EMULATORS[emulator].DriveType(Machine(emulator), None)
+    tracks = (("headswp/tracks_40.txt",) if drive is None else
+              ("headswp/detected.txt",
+               "headswp/tracks_40.txt" if drive == 360 else "headswp/tracks_80.txt"))
+    cleaning_run = Transcript("headswp/banner.txt", *tracks, "headswp/full_run_tail.txt")
+    return {
+        "uartset": Program(
+            "UARTSET", Line("COM3", START_UP_203, 203, b"", 0),
+            Line("", rb"Runtime error 203 at 0000:(?!0000)[0-9A-F]{4}\.\r\n", 203, b"", 0,
+                 fill="/"),
+            LONGEST_TAIL),
+        "headswp": Program(
+            "HEADSWP",
+            Line("", NOT_ENOUGH_MEMORY, 1,
+                 Transcript("headswp/banner.txt", "headswp/usage.txt"), 1),
+            Line("A: /T40 /P1", NOT_ENOUGH_MEMORY, 1, cleaning_run, 0, fill=" "),
+            0),
+    }
+
 
 RUNPROG_LINES = re.compile(rb"(.*?)GRANT (\S{4}) GUARD (OK|BAD \w{5}-\w{5}) CHAIN (\w+)\r\n"
                            rb"(?:EXIT ([0-9A-F]{2})|EXEC FAILED)\r\n", re.S)
@@ -61,9 +98,9 @@ def Grants(image_size, needed, spare):
     return sorted(grants | set(LARGE_GRANTS)), least
 
 
-def CheckRun(program, grant, needed, least, spare, data, loaded_below):
-    """What is wrong with one run; `loaded_below` says whether a smaller
-    grant of the sweep already started the program."""
+def CheckRun(line, grant, needed, least, spare, data, loaded_below):
+    """What is wrong with one run of `line`; `loaded_below` says whether a
+    smaller grant of the sweep already started the program."""
     m = RUNPROG_LINES.fullmatch(data)
     if not m:
         return [f"RUNPROG output: {data!r}"]
@@ -81,42 +118,50 @@ def CheckRun(program, grant, needed, least, spare, data, loaded_below):
         return errors
     if seen != f"{grant:04X}".encode():
         errors.append(f"the program saw a grant of {seen.decode()}, not {grant:04X}")
-    want_stdout, want_exit = ((program.normal, program.normal_exit) if grant >= needed else
-                              (program.no_room, program.no_room_exit))
-    if stdout != want_stdout or int(code, 16) != want_exit:
+    want_stdout, want_exit = ((re.escape(line.normal), line.normal_exit) if grant >= needed else
+                              (line.no_room, line.no_room_exit))
+    if not re.fullmatch(want_stdout, stdout, re.S) or int(code, 16) != want_exit:
         errors.append(f"standard output {stdout[:120]!r} and exit code {int(code, 16)}, "
                       f"expected {want_stdout[:120]!r} and {want_exit}")
     return errors
 
 
+def RunLine(program, line, grant, index):
+    runner = f"/M {grant:X} /G" + (f" /F {LONGEST_TAIL:X} {ord(line.fill):X}" if line.fill else "")
+    return RunLines(program.name, line.tail, f"O{index}.TXT", stdin="NUL", runner=runner)
+
+
 def RunSession(name, emulator, com, map_file, helpers):
-    program = PROGRAMS[name]
+    program = Programs(emulator)[name]
     with open(com, "rb") as f:
         image_size = len(f.read())
     needed = MemoryParagraphs(map_file)
+    longest = RunParagraphs(map_file, program.blocks)
     spare = LOADER_SPARE_ON.get(emulator, LOADER_SPARE)
     grants, least = Grants(image_size, needed, spare)
+    # (case name, line, grant, what the line needs)
+    runs = [(f"Grant{grant:04X}", program.sweep, grant, needed) for grant in grants]
+    runs += [(f"LongestLineGrant{grant:04X}", program.longest, grant, longest)
+             for grant in (longest - 1, longest)]
     session = Session(Machine(emulator), {f"{program.name}.COM": com,
-                                          **HelperFiles(helpers, "RUNPROG")})
-    for index, grant in enumerate(grants):
-        session.Add(*RunLines(program.name, program.tail, f"O{index}.TXT", stdin="NUL",
-                              runner=f"/M {grant:X} /G"))
+                                          **HelperFiles(helpers, "RUNPROG", "ENDCLOSE")})
+    for index, (_, line, grant, _) in enumerate(runs):
+        session.Add(*RunLine(program, line, grant, index))
     result = Run(session)
     cases, loaded = [], False
-    for index, grant in enumerate(grants):
+    for index, (case, line, grant, line_needs) in enumerate(runs):
         data = result.files.get(f"O{index}.TXT")
         if data is None:
-            cases.append((f"Grant{grant:04X}", [result.Missing(f"O{index}.TXT")]))
+            cases.append((case, [result.Missing(f"O{index}.TXT")]))
             continue
-        cases.append((f"Grant{grant:04X}", CheckRun(program, grant, needed, least, spare, data,
-                                                            loaded)))
+        cases.append((case, CheckRun(line, grant, line_needs, least, spare, data, loaded)))
         loaded = loaded or b"EXEC FAILED" not in data
     return cases
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, choices=sorted(PROGRAMS))
+    parser.add_argument("--program", required=True, choices=("headswp", "uartset"))
     parser.add_argument("--com", required=True, help="the program's .COM file")
     parser.add_argument("--map", required=True, help="its link map")
     parser.add_argument("--helpers", required=True)

@@ -91,7 +91,8 @@ FAULT_CASES = [
          bda_before=TWO_PORTS, runner="/M {squeezed:X}",
          stdout=r"Runtime error 203 at 0000:(?P<offset>[0-9A-F]{4})\.\r\n"),
     # The break is raised at the first cursor update, so it takes effect
-    # after the banner's first (empty) line.
+    # after the banner's first (empty) line; Ctrl-Break comes with DS on the
+    # BIOS data area, as from the keyboard interrupt, Ctrl-C with UARTSET's.
     Case("CtrlBreakEmptiesKeyboardAndEndsWith255", "COM3 3E8", "break_at_first_line",
          "break_at_first_line", 255, None, bda_before=TWO_PORTS, runner="/B /K"),
     Case("CtrlCEndsWith255", "COM3 3E8", "break_at_first_line", "break_at_first_line", 255,

@@ -106,6 +106,11 @@ def Floppy360k(emulator):
              passes=1, last_track=34),
         Case("EmptyDriveWithTrackWithoutDigits", "B: /T /P1", FullRun(BANNER + TRACKS_80), 0,
              drive=1, passes=1, last_track=255),
+        # C: is DOS's drive of the session's files (a hard disk on QEMU), but
+        # to HEADSWP the third diskette unit, which none of these PCs has.
+        Case("HardDiskLetterWithoutTracks", "C:", BANNER + NO_TRACK_COUNT, 1, drive=2),
+        Case("HardDiskLetterWith80Tracks", "C: /T80 /P1", FullRun(BANNER + TRACKS_80), 0,
+             drive=2, passes=1, last_track=79),
         BiosCase("DriveParameters", "P", DRIVE_PARAMETERS[drive]),
         BiosCase("ReadAcross64KiB", "X", "CF 0 AH 00" if pc.reads_across_64k else "CF 1 AH 09"),
     ]

@@ -17,8 +17,10 @@ struct [[gnu::packed]] ExecBlock {
   uint16_t fcb2_offset, fcb2_segment;
 };
 
+constexpr uint8_t kTailMax = 127;  // PSP:81h to PSP:FFh
+
 char path[80];
-uint8_t tail[128];
+uint8_t tail[1 + kTailMax + 1];  // the length, the text, CR (beyond the PSP's area when full)
 ExecBlock block;
 
 }  // namespace
@@ -36,6 +38,16 @@ bool TakeProgram(const char* word) {
   uint16_t ds = DataSegment();
   // This helper's own FCBs, passed on.
   block = {0, Near(tail), ds, PSP_FCB1, ds, PSP_FCB2, ds};
+  return true;
+}
+
+bool PadTail(uint16_t length, char fill) {
+  if (length > kTailMax) return false;
+  // FreeCOM keeps the blank before a redirection ("RUNPROG ... > OUT"),
+  // DOSBox drops it: the fill follows the text either way.
+  while (tail[0] != 0 && tail[tail[0]] == ' ') --tail[0];
+  for (; tail[0] < length; ++tail[0]) tail[1 + tail[0]] = static_cast<uint8_t>(fill);
+  tail[1 + length] = '\r';
   return true;
 }
 

@@ -10,6 +10,11 @@ namespace helpers {
 // command tail, the rest of this helper's. False where the path is too long.
 bool TakeProgram(const char* word);
 
+// Lengthens the program's tail to `length` characters: its text without
+// the blanks at its end, then copies of `fill`; false where `length` is
+// beyond what a tail holds (127).
+bool PadTail(uint16_t length, char fill);
+
 // Starts the program taken; false when DOS could not start it.
 bool ExecProgram();
 

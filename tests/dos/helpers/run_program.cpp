@@ -1,6 +1,6 @@
-// RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] PROGRAM [tail]: runs a program
-// through DOS (INT 21h AX=4B00h) and prints "EXIT nn" with its exit code
-// (AH=4Dh), or "EXEC FAILED" when DOS did not start it.
+// RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] [/F length fill] PROGRAM [tail]:
+// runs a program through DOS (INT 21h AX=4B00h) and prints "EXIT nn" with
+// its exit code (AH=4Dh), or "EXEC FAILED" when DOS did not start it.
 //
 // /M hhhh gives the program a block of exactly hhhh paragraphs (hexadecimal;
 //   memory_layout.cpp):
@@ -21,8 +21,14 @@
 //   .COM's stack at PSP:FFFEh whatever its block and writes PSP:FFFAh-FFFFh
 //   itself before the program starts: those six bytes are left out.
 // /B makes every BIOS set-cursor call (INT 10h AH=02h) raise INT 1Bh first,
-//   as if Ctrl-Break had been pressed; /C raises INT 23h (Ctrl-C) instead.
+//   as if Ctrl-Break had been pressed: with DS=0040h, as the BIOS keyboard
+//   interrupt raises it; /C raises INT 23h (Ctrl-C) instead, with the
+//   caller's registers, as DOS does.
 // /K puts a key (x) in the BIOS keyboard buffer first.
+// /F hh cc lengthens the program's tail to hh characters (hexadecimal, at
+//   most 7F): its text, blanks at the end dropped, then copies of the
+//   character cc (hexadecimal). A tail longer than RUNPROG's own can carry:
+//   "/F 7F 2F" and no tail gives 127 slashes.
 // Anything else, a missing PROGRAM or a path of more than 79 characters
 // prints the usage line and ends with exit code 1.
 #include <stdint.h>
@@ -48,7 +54,8 @@ constexpr uint8_t kStoreKey = 0x05;
 constexpr uint16_t kKeyX = 0x2D78;  // scan code 2Dh, character 'x'
 
 constexpr char kUsage[] =
-    "RUNPROG: usage: RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] PROGRAM [tail]\r\n";
+    "RUNPROG: usage: RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] [/F length fill] PROGRAM "
+    "[tail]\r\n";
 
 // INT 16h AH=05h: store a keystroke (CH scan code, CL character).
 void StoreKey(uint16_t key) {
@@ -71,7 +78,7 @@ int Exec() {
 }
 
 // One to four hexadecimal digits, else the usage line.
-uint16_t ParseParagraphs(const char* word) {
+uint16_t ParseNumber(const char* word) {
   int n = 0;
   for (; word && word[n]; ++n) {
     char c = word[n] | 0x20;  // lower case
@@ -87,6 +94,8 @@ void ProgramMain() {
   const char* word = helpers::NextWord();
   void (*hook)() = nullptr;
   uint16_t paragraphs = 0;
+  uint16_t pad_length = 0;
+  char fill = 0;
   bool guard = false;
   while (word && word[0] == '/') {
     char option = word[2] ? 0 : static_cast<char>(word[1] & ~0x20);  // upper case
@@ -98,8 +107,12 @@ void ProgramMain() {
       StoreKey(kKeyX);
     } else if (option == 'G') {
       guard = true;
+    } else if (option == 'F') {
+      pad_length = ParseNumber(helpers::NextWord());
+      fill = static_cast<char>(ParseNumber(helpers::NextWord()));
+      if (pad_length == 0 || fill == 0) Fail(kUsage);
     } else if (option == 'M') {
-      paragraphs = ParseParagraphs(helpers::NextWord());
+      paragraphs = ParseNumber(helpers::NextWord());
       if (paragraphs == 0) Fail(kUsage);
     } else {
       Fail(kUsage);
@@ -108,6 +121,7 @@ void ProgramMain() {
   }
   if (!word || (guard && !paragraphs)) Fail(kUsage);
   if (!helpers::TakeProgram(word)) Fail(kUsage);
+  if (pad_length && !helpers::PadTail(pad_length, fill)) Fail(kUsage);
 
   uint16_t ds = helpers::DataSegment();
   uint16_t own = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__stack_top) + 15) / 16);
