@@ -111,6 +111,7 @@ void RestoreBreakHandlers();
 
 }  // namespace platform
 
-// The program's own entry, defined once by each program. The DOS start-up
-// code calls it; host tests run it through platform::RunProgram.
-[[noreturn]] void ProgramMain();
+// The program's own entry, defined once by each program: the DOS start-up
+// code (platform/dos/start.S) jumps to it by this name; host tests run it
+// through platform::RunProgram.
+extern "C" [[noreturn]] void ProgramMain();

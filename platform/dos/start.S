@@ -63,7 +63,7 @@ _start:
         rep stosb
 
         # ProgramMain never returns, so it needs no return address.
-        jmp     _Z11ProgramMainv
+        jmp     ProgramMain
 
 .Lfail:
         movb    $0x09, %ah              # INT 21h AH=09h: display string
