@@ -1,6 +1,7 @@
 // Far memory through FS, the program's own addresses, and the heap.
 #include <stdint.h>
 
+#include "platform/dos/inline.h"
 #include "platform/platform.h"
 #include "platform/psp.h"
 
@@ -36,12 +37,7 @@ constexpr uint16_t kSegmentParagraphs = 0x1000;
 
 }  // namespace
 
-// Inlined at every call site, as DisplayString is: the constant forms need
-// the caller's constants, and a call would be longer than the access.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-
-[[gnu::always_inline]] uint8_t FarRead8(uint16_t segment, uint16_t offset) {
+DOS_INLINE uint8_t FarRead8(uint16_t segment, uint16_t offset) {
   SetFs(segment);
   uint8_t value;
   if (__builtin_constant_p(offset)) {
@@ -52,7 +48,7 @@ constexpr uint16_t kSegmentParagraphs = 0x1000;
   return value;
 }
 
-[[gnu::always_inline]] uint16_t FarRead16(uint16_t segment, uint16_t offset) {
+DOS_INLINE uint16_t FarRead16(uint16_t segment, uint16_t offset) {
   SetFs(segment);
   uint16_t value;
   if (__builtin_constant_p(offset)) {
@@ -63,7 +59,7 @@ constexpr uint16_t kSegmentParagraphs = 0x1000;
   return value;
 }
 
-[[gnu::always_inline]] void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
+DOS_INLINE void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
   SetFs(segment);
   if (__builtin_constant_p(offset)) {
     asm volatile("movb %0, %%fs:%c1" : : "q"(value), "i"(offset) : "memory");
@@ -72,7 +68,7 @@ constexpr uint16_t kSegmentParagraphs = 0x1000;
   }
 }
 
-[[gnu::always_inline]] void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
+DOS_INLINE void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
   SetFs(segment);
   if (__builtin_constant_p(offset)) {
     asm volatile("movw %0, %%fs:%c1" : : "r"(value), "i"(offset) : "memory");
@@ -80,7 +76,6 @@ constexpr uint16_t kSegmentParagraphs = 0x1000;
     asm volatile("movw %0, %%fs:(%w1)" : : "r"(value), "b"(offset) : "memory");
   }
 }
-#pragma GCC diagnostic pop
 
 void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fill) {
   // REP MOVSW from `distance` to 0 for (end - distance) / 2 words, then REP
