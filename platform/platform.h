@@ -26,9 +26,16 @@ void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value);
 // scrolled up by a row of `distance` bytes. Both are even, distance <= end.
 void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fill);
 
+// ---- The program's own addresses as others count them ------------------------
+
 // Linear (physical) address of a byte of the program's own data: DS * 16 +
-// offset. Only the disk buffer placement needs it.
+// offset, as the DMA of a BIOS disk transfer counts it.
 [[nodiscard]] uint32_t LinearAddress(const void* data);
+
+// The place of a code address in a report of a fault: its offset from the
+// start of the program's code (the program is one segment, so the segment
+// counted from that start is always 0).
+[[nodiscard]] uint16_t CodeOffset(const void* code_address);
 
 // ---- DOS ------------------------------------------------------------------
 
@@ -103,11 +110,6 @@ void RestoreBreakHandlers();
 // `size` bytes from the memory DOS granted the program, or nullptr when the
 // heap has no room. Blocks are never given back.
 [[nodiscard]] void* Allocate(uint16_t size);
-
-// The place of a code address for the fatal-error report: its offset from
-// the start of the program's code (the program is one segment, so the
-// segment counted from that start is always 0).
-[[nodiscard]] uint16_t CodeOffset(const void* code_address);
 
 }  // namespace platform
 

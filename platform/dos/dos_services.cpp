@@ -30,8 +30,9 @@ const uint8_t* CommandTail() {
 
 DOS_INLINE void DisplayString(const char* text) {
   // INT 21h AH=09h: display string DS:DX up to '$' (AL comes back as '$')
-  // EAX is an output, not a clobber, so that a text that comes in AX (as
-  // FailWith's does) can stay there: the asm reads it before it sets AH.
+  // EAX is an output, not a clobber, so that a text that comes in AX (as a
+  // caller's argument does) can stay there: the asm reads it before it sets
+  // AH.
   uint32_t eax;
   asm volatile("movw %w1, %%dx; movb %2, %%ah; int $0x21"
                : "=a"(eax)
