@@ -81,10 +81,8 @@ uint16_t ReadKey();
 // ---- BIOS disk (INT 13h) --------------------------------------------------
 
 struct DiskStatus {
-  bool failed;     // CF after the call
-  uint8_t status;  // AH
-  uint16_t cx;     // CX: CH cylinder low bits, CL bits 6-7 cylinder high bits, 0-5 sector
-  uint16_t dx;     // DX: DH head, DL drive (or drive count after AH=08h)
+  bool failed;  // CF after the call
+  uint16_t cx;  // CX: CH cylinder low bits, CL bits 6-7 cylinder high bits, 0-5 sector
 };
 
 // AH=08h: get drive parameters of `drive`.
