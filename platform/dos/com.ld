@@ -32,6 +32,10 @@ SECTIONS
     __bss_start = .;
     *(.bss .bss.*)
     *(COMMON)
+    /* A multiple of 4, and so the stack top, which a multiple of 4 bytes
+       of stack lies below: code built for a stack aligned to 4
+       (-mpreferred-stack-boundary=2) keeps ESP so, and the heap's room,
+       whose objects are aligned to 4, starts there. */
     . = ALIGN(4);
     __bss_end = .;
   }
@@ -50,6 +54,7 @@ SECTIONS
 }
 
 ASSERT(_start == 0x100, "the start-up code must come first: DOS enters the image at its first byte")
+ASSERT(__stack_size % 4 == 0, "the stack's size (STACK_SIZE) must be a multiple of 4")
 ASSERT(SIZEOF(.heap) == 0 || ADDR(.heap) == __heap_start, "the heap room must start at the stack top")
 ASSERT(__init_array_end == __init_array_start, "a global needs a constructor: make it constexpr")
 ASSERT(__image_end - 0x100 <= __com_max_size, "the .COM program is above its size limit (MAX_SIZE)")
