@@ -85,12 +85,14 @@ list(APPEND dos_flags
      # for the likely paths' speed, which -Oz does not ask for; without them
      # the blocks follow the source more closely. UARTSET -33, HEADSWP -3.
      -fno-guess-branch-probability)
+# The flags go into the cache each time the build is configured (FORCE), so
+# that one changed here takes effect in a build that exists already. The
+# link uses them too: link-time optimization compiles there.
 list(JOIN dos_flags " " dos_flags)
-# Used at the link too: link-time optimization compiles with them there.
-set(CMAKE_CXX_FLAGS_INIT "${dos_flags}")
+set(CMAKE_CXX_FLAGS "${dos_flags}" CACHE STRING "C++ flags of the DOS build" FORCE)
 # The assembly sources choose their instructions themselves (.code16,
 # .arch); -m16 runs GNU as for 32-bit ELF.
-set(CMAKE_ASM_FLAGS_INIT "-m16 -march=i386")
+set(CMAKE_ASM_FLAGS "-m16 -march=i386" CACHE STRING "Assembler flags of the DOS build" FORCE)
 # Link-time optimization (-flto) inlines the small platform accessors and the
 # screen writer's helpers across files; it saved about 470 bytes of UARTSET.
 # It is not optional: without it neither program fits its size limit.
@@ -100,10 +102,10 @@ set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 # same in every build type, as the size limits assume.
 foreach(lang CXX ASM)
   foreach(config DEBUG RELWITHDEBINFO)
-    set(CMAKE_${lang}_FLAGS_${config} -g CACHE STRING "${lang} flags of ${config} builds")
+    set(CMAKE_${lang}_FLAGS_${config} -g CACHE STRING "${lang} flags of ${config} builds" FORCE)
   endforeach()
   foreach(config RELEASE MINSIZEREL)
-    set(CMAKE_${lang}_FLAGS_${config} "" CACHE STRING "${lang} flags of ${config} builds")
+    set(CMAKE_${lang}_FLAGS_${config} "" CACHE STRING "${lang} flags of ${config} builds" FORCE)
   endforeach()
 endforeach()
 
@@ -128,7 +130,7 @@ set(dos_link_flags
     # section of its own).
     -Wl,--gc-sections)
 list(JOIN dos_link_flags " " dos_link_flags)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${dos_link_flags}")
+set(CMAKE_EXE_LINKER_FLAGS "${dos_link_flags}" CACHE STRING "Link flags of the DOS build" FORCE)
 # The script comes after a program's own link options, whose --defsym
 # values it asks about (DEFINED). Every unit of a program's libraries goes
 # into the link, in their order, as its own sources do: the code that
