@@ -1,4 +1,4 @@
-# Prints the size of a .COM program against its limit, after each link
+# Prints the size of a .COM program against its limit, in every build
 # (com.ld fails the link above it).
 file(SIZE ${COM} size)
 get_filename_component(name ${COM} NAME)

@@ -102,9 +102,15 @@ function(add_com_program name)
     ${stack_check}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${com_dir}
     COMMAND ${DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${com}
-    COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE} -P ${DOS_SIZE_SCRIPT}
     BYPRODUCTS ${com} ${map}
     VERBATIM)
+  if(NOT COM_EXCLUDE_FROM_ALL)
+    # Run by every build, whether NAME was linked again or not.
+    add_custom_target(${name}_size ALL
+      COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE} -P ${DOS_SIZE_SCRIPT}
+      VERBATIM)
+    add_dependencies(${name}_size ${name})
+  endif()
 endfunction()
 
 # The host build's external project `dos`, the DOS build, once
