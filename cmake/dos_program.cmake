@@ -115,9 +115,12 @@ endfunction()
 
 # The host build's external project `dos`, the DOS build, once
 # add_com_program has named every program. Built every time (BUILD_ALWAYS):
-# the DOS build knows its own sources and builds what changed. Its
+# the DOS build knows its own sources and builds what changed. It takes the
+# build type, which gives its ELF files debugging information or not (the
+# programs are the same in each), and no list, so no LIST_SEPARATOR. Its
 # configure output goes to a log that is shown when it fails; what it
-# builds, and each program's size, shows as it comes.
+# builds, and each program's size, shows as it comes. The programs and maps
+# are its byproducts, for generators that must know what makes them.
 function(add_dos_build)
   include(ExternalProject)
   get_property(outputs GLOBAL PROPERTY DOS_PROGRAM_OUTPUTS)
