@@ -6,14 +6,12 @@
 
 constinit ArgList arg_list{};
 
+namespace {
+
 // Room for the first item at the start of the heap, which hands it out as
 // any other: on DOS the start-up ends the program with fatal error 203 where
-// the memory granted does not hold it (platform/dos/com.ld).
-extern "C" {
+// the memory granted does not hold it (program_end.cpp).
 [[gnu::used, gnu::section(".heap")]] alignas(ArgItem) char heap_reserve[sizeof(ArgItem)];
-}
-
-namespace {
 
 constexpr uint8_t kLastSeparator = ' ';  // this and every code below it
 

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr uint8_t kModeMask = 0x7F;
-constexpr uint8_t kMonochromeMode = 7;
 constexpr uint8_t kLastColourTextMode = 3;
 constexpr uint8_t kColourText80x25 = 3;
 constexpr uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
@@ -67,10 +66,10 @@ void PutChar(uint8_t c) {
 
 void StartScreenWriter() {
   uint8_t mode = BdaByte(kBdaVideoMode) & kModeMask;
-  screen.segment = kColourTextSegment;
-  if (mode == kMonochromeMode) {
-    screen.segment = kMonochromeTextSegment;
-  } else if (mode > kLastColourTextMode) {
+  screen.segment = TextSegment(mode);
+  // A graphics mode: neither monochrome text nor a colour text mode. The
+  // one it gives way to has its text in the colour segment too.
+  if (screen.segment != kMonochromeTextSegment && mode > kLastColourTextMode) {
     platform::SetVideoMode(kColourText80x25);
   }
   uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);

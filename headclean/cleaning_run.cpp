@@ -20,8 +20,8 @@ constexpr uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
 // Input status of INT 21h AX=4406h for a file.
 constexpr uint8_t kAtEndOfFile = 0x00;
 
-// The track comes as a 16-bit cylinder number, which the packing takes in
-// one move; as a byte it was zero-extended to 32 bits first.
+// The track comes as a 16-bit cylinder number, the width that
+// PackCylinderSector takes it in, so nothing widens it on the way.
 void ReadTrack(uint16_t track) {
   settings.TrackNumber = static_cast<uint8_t>(track);
   platform::ReadSectors(kOneSector, PackCylinderSector(settings.TrackNumber, kFirstSector),

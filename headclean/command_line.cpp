@@ -20,8 +20,8 @@ constexpr uint8_t kFirstDriveLetter = 'A';
 
 const uint8_t* cursor;
 
-// Read, then step: a post-increment of the cursor kept the old and the new
-// value in two registers, a 32-bit LEA more.
+// Read, then step: a post-increment would need the cursor's old and new
+// values at once.
 uint8_t TakeChar() {
   uint8_t c = *cursor;
   ++cursor;

@@ -26,9 +26,16 @@ void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value);
 // scrolled up by a row of `distance` bytes. Both are even, distance <= end.
 void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fill);
 
+// ---- The program's own addresses as others count them ------------------------
+
 // Linear (physical) address of a byte of the program's own data: DS * 16 +
-// offset. Only the disk buffer placement needs it.
+// offset, as the DMA of a BIOS disk transfer counts it.
 [[nodiscard]] uint32_t LinearAddress(const void* data);
+
+// The place of a code address in a report of a fault: its offset from the
+// start of the program's code (the program is one segment, so the segment
+// counted from that start is always 0).
+[[nodiscard]] uint16_t CodeOffset(const void* code_address);
 
 // ---- DOS ------------------------------------------------------------------
 
@@ -74,10 +81,8 @@ uint16_t ReadKey();
 // ---- BIOS disk (INT 13h) --------------------------------------------------
 
 struct DiskStatus {
-  bool failed;     // CF after the call
-  uint8_t status;  // AH
-  uint16_t cx;     // CX: CH cylinder low bits, CL bits 6-7 cylinder high bits, 0-5 sector
-  uint16_t dx;     // DX: DH head, DL drive (or drive count after AH=08h)
+  bool failed;  // CF after the call
+  uint16_t cx;  // CX: CH cylinder low bits, CL bits 6-7 cylinder high bits, 0-5 sector
 };
 
 // AH=08h: get drive parameters of `drive`.
@@ -104,13 +109,9 @@ void RestoreBreakHandlers();
 // heap has no room. Blocks are never given back.
 [[nodiscard]] void* Allocate(uint16_t size);
 
-// The place of a code address for the fatal-error report: its offset from
-// the start of the program's code (the program is one segment, so the
-// segment counted from that start is always 0).
-[[nodiscard]] uint16_t CodeOffset(const void* code_address);
-
 }  // namespace platform
 
-// The program's own entry, defined once by each program. The DOS start-up
-// code calls it; host tests run it through platform::RunProgram.
-[[noreturn]] void ProgramMain();
+// The program's own entry, defined once by each program: the DOS start-up
+// code (platform/dos/start.S) jumps to it by this name; host tests run it
+// through platform::RunProgram.
+extern "C" [[noreturn]] void ProgramMain();

@@ -67,12 +67,12 @@ uint16_t ReadKey() {
 }
 
 DiskStatus GetDriveParameters(uint8_t drive) {
-  // INT 13h AH=08h: get drive parameters in CX and DX, status in AH. EAX,
-  // ECX and EDX are outputs, EBX, ESI and EDI declared clobbered; EBP is
-  // saved by hand (the compiler cannot be told it is clobbered) and so is
-  // ES, which comes back pointing at the diskette parameter table. AX and
-  // CX are loaded in the asm, as 16-bit values; CF goes straight to a flag
-  // output, with no byte to store and test.
+  // INT 13h AH=08h: get drive parameters in CX and DX, status in AH, of
+  // which CX and CF are kept. EAX, ECX and EDX are outputs, EBX, ESI and EDI
+  // declared clobbered; EBP is saved by hand (the compiler cannot be told it
+  // is clobbered) and so is ES, which comes back pointing at the diskette
+  // parameter table. AX and CX are loaded in the asm, as 16-bit values; CF
+  // goes straight to a flag output, with no byte to store and test.
   uint16_t ax, cx, dx = drive;
   bool failed;
   asm volatile(
@@ -81,7 +81,7 @@ DiskStatus GetDriveParameters(uint8_t drive) {
       : "=a"(ax), "=c"(cx), "+d"(dx), "=@ccc"(failed)
       : [function] "i"(kGetDriveParameters << 8)
       : "ebx", "esi", "edi", "memory");
-  return {failed, static_cast<uint8_t>(ax >> 8), cx, dx};
+  return {failed, cx};
 }
 
 void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {

@@ -32,6 +32,10 @@ SECTIONS
     __bss_start = .;
     *(.bss .bss.*)
     *(COMMON)
+    /* A multiple of 4, and so the stack top, which a multiple of 4 bytes
+       of stack lies below: code built for a stack aligned to 4
+       (-mpreferred-stack-boundary=2) keeps ESP so, and the heap's room,
+       whose objects are aligned to 4, starts there. */
     . = ALIGN(4);
     __bss_end = .;
   }
@@ -40,22 +44,17 @@ SECTIONS
   __heap_start = __stack_top;
 
   /* Not in the file: as much of the heap as the program needs at the least,
-     reserved with objects in section .heap (UARTSET: its first argument
-     item; Allocate hands this room out as the rest). The start-up ends the
-     program at once where the memory granted does not reach its end. */
+     reserved with objects in section .heap (which Allocate hands out as the
+     rest of the heap). The start-up ends the program at once where the
+     memory granted does not reach its end. */
   .heap __heap_start (NOLOAD) : { KEEP(*(.heap)) }
   __memory_paragraphs = (__heap_start + SIZEOF(.heap) + 15) >> 4;
 
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.dtors*) }
 }
 
-/* What the start-up says where the memory granted is too small: a program
-   that reserves heap (heap_reserve) reports it as its heap fault, fatal
-   error 203; the linker keeps only the text named here. */
-__no_room_text = DEFINED(heap_reserve) ? dos_no_room_heap_text : dos_no_room_text;
-__no_room_exit_code = DEFINED(heap_reserve) ? 203 : 1;
-
-ASSERT(_start == 0x100, "the start-up code must come first: its fatal-error report names offset 0")
+ASSERT(_start == 0x100, "the start-up code must come first: DOS enters the image at its first byte")
+ASSERT(__stack_size % 4 == 0, "the stack's size (STACK_SIZE) must be a multiple of 4")
 ASSERT(SIZEOF(.heap) == 0 || ADDR(.heap) == __heap_start, "the heap room must start at the stack top")
 ASSERT(__init_array_end == __init_array_start, "a global needs a constructor: make it constexpr")
 ASSERT(__image_end - 0x100 <= __com_max_size, "the .COM program is above its size limit (MAX_SIZE)")

@@ -1,6 +1,7 @@
 // DOS services (INT 21h) and the program segment prefix.
 #include <stdint.h>
 
+#include "platform/dos/inline.h"
 #include "platform/platform.h"
 #include "platform/psp.h"
 
@@ -27,22 +28,17 @@ const uint8_t* CommandTail() {
 // would load them as 32-bit values, each a 66h prefix and two bytes longer
 // in 16-bit code. DOS keeps every register it does not return.
 
-// The asm is smaller than a call, so link-time optimization puts it in at
-// every call site; compiled without it, this stays an ordinary function,
-// which is all the attribute's warning is about.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] void DisplayString(const char* text) {
+DOS_INLINE void DisplayString(const char* text) {
   // INT 21h AH=09h: display string DS:DX up to '$' (AL comes back as '$')
-  // EAX is an output, not a clobber, so that a text that comes in AX (as
-  // FailWith's does) can stay there: the asm reads it before it sets AH.
+  // EAX is an output, not a clobber, so that a text that comes in AX (as a
+  // caller's argument does) can stay there: the asm reads it before it sets
+  // AH.
   uint32_t eax;
   asm volatile("movw %w1, %%dx; movb %2, %%ah; int $0x21"
                : "=a"(eax)
                : "ri"(text), "i"(kDisplayString)
                : "edx", "memory", "cc");
 }
-#pragma GCC diagnostic pop
 
 uint8_t ReadCharNoEcho() {
   // INT 21h AH=08h: character input without echo, in AL
@@ -73,16 +69,12 @@ uint8_t StdinInputStatus() {
   return status;
 }
 
-// Inlined at every call site, as DisplayString is: a call would be longer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] void Terminate(uint8_t exit_code) {
+DOS_INLINE void Terminate(uint8_t exit_code) {
   // INT 21h AH=4Ch: terminate with return code AL
   asm volatile("movw %w0, %%ax; int $0x21"
                :
                : "ri"(static_cast<uint16_t>(kTerminate << 8 | exit_code)));
   __builtin_unreachable();
 }
-#pragma GCC diagnostic pop
 
 }  // namespace platform

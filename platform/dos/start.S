@@ -49,8 +49,8 @@ _start:
         # stack and the heap may lie beyond the memory granted: checked
         # before any of them is written.
         cmpw    $__memory_paragraphs, %ax
-        movw    $__no_room_text, %dx    # com.ld: the program's own report
-        movb    $__no_room_exit_code, %bl  # BH holds AH=4Ch already
+        movw    $dos_no_room_text, %dx  # below, or the program's own
+        movb    $dos_no_room_exit_code, %bl  # BH holds AH=4Ch already
         jb      .Lfail
 
         cld
@@ -63,7 +63,7 @@ _start:
         rep stosb
 
         # ProgramMain never returns, so it needs no return address.
-        jmp     _Z11ProgramMainv
+        jmp     ProgramMain
 
 .Lfail:
         movb    $0x09, %ah              # INT 21h AH=09h: display string
@@ -74,19 +74,16 @@ _start:
 no386_text:
         .ascii  "Needs an 80386 or later.\r\n$"
 
-        # Too little memory: com.ld takes one of the two, and the linker drops
-        # the other. A program with a heap ends with its fatal-error report for
-        # the heap (error 203, at the start-up code, offset 0); one without
-        # with exit code 1. Both stay near the start of the image: in the
-        # smallest block DOS's stack lies over the image's end.
-        .section .text.start.no_room_heap, "a"
-        .globl  dos_no_room_heap_text
-dos_no_room_heap_text:
-        .ascii  "Runtime error 203 at 0000:0000.\r\n$"
-
+        # Too little memory: the report (up to its '$') and the exit code.
+        # Weak: a program that defines its own replaces them, and the linker
+        # then drops this text. Its own goes in a section of this name too,
+        # to stay near the start of the image: in the smallest block DOS's
+        # stack lies over the image's end.
         .section .text.start.no_room, "a"
-        .globl  dos_no_room_text
+        .weak   dos_no_room_text
 dos_no_room_text:
         .ascii  "Not enough memory\r\n$"
+        .weak   dos_no_room_exit_code
+        .set    dos_no_room_exit_code, 1
 
         .section .note.GNU-stack, "", @progbits

@@ -15,9 +15,7 @@ constexpr size_t kPageRounding = 0x800;  // BIOSes give text pages of 2 KiB or 4
 DriveScript Floppy(uint16_t cx) {
   DriveScript drive;
   drive.params_fail = false;
-  drive.params_status = 0;
   drive.params_cx = cx;
-  drive.params_dx = 0x0101;  // DH highest head 1, DL one drive: as DOSBox and SeaBIOS answer
   return drive;
 }
 

@@ -29,10 +29,8 @@ constexpr long kReadsPastInputEndLimit = 4096;
 
 // What INT 13h answers for one drive.
 struct DriveScript {
-  bool params_fail = true;       // AH=08h sets CF
-  uint8_t params_status = 0x07;  // AH after AH=08h
-  uint16_t params_cx = 0;        // CX after a successful AH=08h
-  uint16_t params_dx = 0;        // DX after a successful AH=08h
+  bool params_fail = true;  // AH=08h sets CF
+  uint16_t params_cx = 0;   // CX after a successful AH=08h
 };
 
 // Drive answers measured on DOSBox's floppy images.
@@ -40,7 +38,7 @@ DriveScript Floppy360K();   // CX=2709h
 DriveScript Floppy720K();   // CX=4F09h
 DriveScript Floppy1200K();  // CX=4F0Fh
 DriveScript Floppy1440K();  // CX=4F12h
-DriveScript NoDrive();      // CF set, AH=07h
+DriveScript NoDrive();      // CF set
 
 // One INT 13h call as the program made it, in its register encoding.
 struct DiskCall {

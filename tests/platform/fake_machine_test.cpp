@@ -239,18 +239,17 @@ TEST_F(FakeMachineTest, TerminateEndsTheProgram) {
 struct MeasuredDrive {
   const char* name;
   platform::DriveScript (*script)();
-  const char* measured;  // as BIOSDISK P prints it, without BL (the fake has no drive type)
+  const char* measured;  // CF and CX as BIOSDISK P prints them
 };
 
 // INT 13h AH=08h as DOSBox 0.74 answered it for each image (BIOSDISK P;
-// headswp_dos_test.py checks the 360 KB line): DX is highest head 1, one
-// drive on all of them, as on SeaBIOS.
+// headswp_dos_test.py checks the 360 KB line), as far as the seam gives it.
 const MeasuredDrive kMeasuredDrives[] = {
-    {"Floppy360K", platform::Floppy360K, "CF 0 AH 00 CX 2709 DX 0101"},
-    {"Floppy720K", platform::Floppy720K, "CF 0 AH 00 CX 4F09 DX 0101"},
-    {"Floppy1200K", platform::Floppy1200K, "CF 0 AH 00 CX 4F0F DX 0101"},
-    {"Floppy1440K", platform::Floppy1440K, "CF 0 AH 00 CX 4F12 DX 0101"},
-    {"NoDrive", platform::NoDrive, "CF 1 AH 07"},
+    {"Floppy360K", platform::Floppy360K, "CF 0 CX 2709"},
+    {"Floppy720K", platform::Floppy720K, "CF 0 CX 4F09"},
+    {"Floppy1200K", platform::Floppy1200K, "CF 0 CX 4F0F"},
+    {"Floppy1440K", platform::Floppy1440K, "CF 0 CX 4F12"},
+    {"NoDrive", platform::NoDrive, "CF 1"},
 };
 
 class MeasuredDriveTest : public MachineTest, public testing::WithParamInterface<MeasuredDrive> {};
@@ -260,10 +259,9 @@ TEST_P(MeasuredDriveTest, AnswersAsTheEmulatorsDid) {
   platform::DiskStatus status = platform::GetDriveParameters(0);
   char printed[32];
   if (status.failed) {
-    snprintf(printed, sizeof printed, "CF 1 AH %02X", status.status);
+    snprintf(printed, sizeof printed, "CF 1");
   } else {
-    snprintf(printed, sizeof printed, "CF 0 AH %02X CX %04X DX %04X", status.status, status.cx,
-             status.dx);
+    snprintf(printed, sizeof printed, "CF 0 CX %04X", status.cx);
   }
   EXPECT_STREQ(printed, GetParam().measured);
 }
@@ -278,7 +276,6 @@ TEST_F(FakeMachineTest, DriveParametersAnswerAsScripted) {
   EXPECT_FALSE(floppy.failed);
   EXPECT_EQ(floppy.cx, 0x2709);
   EXPECT_TRUE(empty.failed);
-  EXPECT_EQ(empty.status, 0x07);
   EXPECT_EQ(machine().disk_calls.size(), 2u);
 }
 

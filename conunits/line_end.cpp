@@ -1,5 +1,5 @@
-// The break key is only looked at after a whole line, so a line is never
-// cut off by it.
+// Line ends, and the break check that comes with each. The break key is
+// only looked at after a whole line, so a line is never cut off by it.
 #include "conunits/console.h"
 #include "platform/platform.h"
 

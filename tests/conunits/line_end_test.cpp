@@ -7,11 +7,11 @@
 
 namespace {
 
-using BreakPolicyTest = ScreenTest;
+using LineEndTest = ScreenTest;
 
 bool ran_after_end = false;
 
-TEST_F(BreakPolicyTest, BreakTakesEffectAtTheNextLineEnd) {
+TEST_F(LineEndTest, BreakTakesEffectAtTheNextLineEnd) {
   machine().break_after_cells = 1;
   machine().keyboard = {0x2E03, 0x1C0D};
   ran_after_end = false;
@@ -33,7 +33,7 @@ TEST_F(BreakPolicyTest, BreakTakesEffectAtTheNextLineEnd) {
   EXPECT_EQ(machine().standard_output, "");
 }
 
-TEST_F(BreakPolicyTest, WriteLinesEndsEachLine) {
+TEST_F(LineEndTest, WriteLinesEndsEachLine) {
   StartScreenWriter();
   WriteLines(Lines<"ab", "", "c">);
   EXPECT_EQ(Transcript(), "ab\n\nc\n");
@@ -43,7 +43,7 @@ TEST_F(BreakPolicyTest, WriteLinesEndsEachLine) {
 
 // Each line of WriteLines is checked for the break key as WriteLine checks
 // it: the break takes effect after the line being written, not the last.
-TEST_F(BreakPolicyTest, WriteLinesTakesTheBreakAfterEachLine) {
+TEST_F(LineEndTest, WriteLinesTakesTheBreakAfterEachLine) {
   machine().break_after_cells = 1;
   int code = platform::RunProgram([] {
     platform::InstallBreakHandlers();
@@ -54,7 +54,7 @@ TEST_F(BreakPolicyTest, WriteLinesTakesTheBreakAfterEachLine) {
   EXPECT_EQ(Transcript(), "ab\n^C\n");
 }
 
-TEST_F(BreakPolicyTest, NoBreakWithoutALineEnd) {
+TEST_F(LineEndTest, NoBreakWithoutALineEnd) {
   machine().break_after_cells = 0;
   int code = platform::RunProgram([] {
     platform::InstallBreakHandlers();
