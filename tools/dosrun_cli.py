@@ -32,7 +32,7 @@ import textwrap
 import deps
 from dospc import emulators
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, MakeFloppy
-from dospc.helpers import SESSION_HELPERS, HelperFiles
+from dospc.helpers import HelperFiles
 from dospc.paths import BUILD, ROOT
 from dospc.records import BDA_MEMORY, BdaDump, ParseRun, RunLines
 from dospc.screens import SCREEN_MEMORY, Screen
@@ -42,9 +42,9 @@ RunSession = emulators.Run
 PROGRAMS = ("UARTSET", "HEADSWP")
 HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE",
            "MEMSAVE", "SETMODE")
-# What a run builds (cmake --build --target): the programs and every helper
-# a session may take.
-BUILD_TARGETS = (*PROGRAMS, *HELPERS, *SESSION_HELPERS)
+# What a run builds (cmake --build --target): the DOS build, which holds the
+# programs and every helper a session may take.
+BUILD_TARGETS = ("dos",)
 WEB_TARGET = "web"
 WEB = os.path.join(BUILD, "dist", "web")  # what --web serves
 DEFAULT_BIND = "127.0.0.1"
