@@ -109,7 +109,7 @@ def RunSession(name, emulator, com, map_file, helpers):
             cases.append((f"Grant{grant:04X}", [result.Missing(f"O{index}.TXT")]))
             continue
         cases.append((f"Grant{grant:04X}", CheckRun(program, grant, needed, least, spare, data,
-                                                            loaded)))
+                                                    loaded)))
         loaded = loaded or b"EXEC FAILED" not in data
     return cases
 

@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.session import UART_ADDRESSES, Emulator, NotInstalled, NotPossible, Result
+from dospc.session import Emulator, NotInstalled, NotPossible, Result
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
