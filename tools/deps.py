@@ -68,10 +68,12 @@ PURPOSES = {p.name: p for p in (
     Purpose("web", "the web page (build/dist/web, its player js-dos)", npm=("web",)),
     # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes (only
     # recommended by clang, and recommendations are not installed here);
-    # chromium runs the web page's test.
+    # chromium runs the web page's test; clang-format and flake8 (with its
+    # naming plugin) check the house style.
     Purpose("test", "the whole test rig (tools/test)",
             (Package("libgtest-dev"), Package("clang", "clang++"), Package("libclang-rt-14-dev"),
-             Package("chromium", "chromium")),
+             Package("chromium", "chromium"), Package("clang-format", "clang-format"),
+             Package("flake8", "flake8"), Package("python3-pep8-naming")),
             npm=("web-test",), includes=("build", "dosbox", "dosbox-x", "qemu", "web")),
 )}
 

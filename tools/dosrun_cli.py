@@ -234,7 +234,7 @@ def PcText(emulator):
 
 def Epilog():
     pcs = "\n".join(textwrap.fill(PcText(e), 79, initial_indent="  ", subsequent_indent="    ")
-                     for e in emulators.EMULATORS.values())
+                    for e in emulators.EMULATORS.values())
     status = textwrap.fill(
         f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
         f"option, a PC the emulator cannot be, a picture it cannot write, the build), "

@@ -160,7 +160,7 @@ SESSIONS["dosbox-x"] = {
     "vgaonly": (Machine(video="vgaonly", cpu="486"),
                 MAIN_CASES + [FORTY_COLUMNS, MONOCHROME_TEXT]),
     "ega": (Machine(video="ega"), TextCases(3) + [GraphicsCase(0x10), FORTY_COLUMNS,
-                                                   MONOCHROME_TEXT]),
+                                                  MONOCHROME_TEXT]),
     "cga": (Machine(video="cga"), TextCases(3) + [GraphicsCase(0x04), FORTY_COLUMNS]),
     "mda": (Machine(video="mda"), TextCases(7)),
 }
@@ -197,7 +197,7 @@ def Wrapped(transcript, columns):
     writer continues a long line on the next row."""
     lines = transcript.split(b"\r\n")
     return b"\r\n".join(line[i:i + columns] for line in lines
-                         for i in range(0, max(len(line), 1), columns))
+                        for i in range(0, max(len(line), 1), columns))
 
 
 def CheckCase(index, case, result, com_size, session_vectors):
@@ -269,7 +269,7 @@ def RunSession(name, emulator, uartset, map_file, helpers):
              for case in cases]
     files = {"UARTSET.COM": uartset,
              **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
-                            "ENDCLOSE", "BIOSDISK")}
+                           "ENDCLOSE", "BIOSDISK")}
     session = Session(dataclasses.replace(machine, emulator=emulator), files,
                       ["BIOSDISK P 00 > DRIVE.TXT"])
     for index, case in enumerate(cases):

@@ -19,6 +19,7 @@ def from_end(*numbers):
         trailer = value.to_bytes(width, "little") + trailer
     return trailer
 
+
 # HEADSWP: from the end, drive kind (0 none, 1 360K, 2 720K, 3 1.2M, 4 1.44M,
 # 5 fixed disk, 6 CX below), CX, stdin kind (0 console, 1 file, 2 NUL), data
 # segment and key count; from the front, the keys and the tail.

@@ -539,6 +539,7 @@ Done
 Exit code: 0
 """
 
+
 def Text(name):
     return Transcript(name).decode("cp437")
 

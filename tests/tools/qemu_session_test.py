@@ -119,7 +119,7 @@ def main():
     results = [(f"Setup.{case}", CheckSetup(name, value, wanted))
                for case, name, value, wanted in SETUP_CASES]
     checks = [(f"Refused.{name}",
-                lambda m=machine, d=diskette, w=word: CheckRefused(m, d, w, args.helpers))
+               lambda m=machine, d=diskette, w=word: CheckRefused(m, d, w, args.helpers))
               for name, machine, diskette, word in REFUSED]
     checks += [("Session.NeedsItsExitHelper", lambda: CheckNoExitHelper(args.helpers)),
                ("Session.HungIsStoppedAtItsTimeLimit", lambda: CheckHungSession(args.helpers)),

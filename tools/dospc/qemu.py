@@ -16,7 +16,7 @@ import tempfile
 
 from dospc import files as dosfiles
 from dospc.paths import ROOT
-from dospc.session import UART_ADDRESSES, Emulator, Ended, NotInstalled, NotPossible, Result
+from dospc.session import Emulator, Ended, NotInstalled, NotPossible, Result
 
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
 # The diskette and its licence, as third_party/freedos/README.md lists them:
