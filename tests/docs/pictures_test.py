@@ -58,7 +58,8 @@ def CheckPicture(command, picture, args):
     with tempfile.TemporaryDirectory(prefix="dosmaint-picture-") as scratch:
         made = os.path.join(scratch, "picture.png")
         argv[argv.index(picture)] = made
-        _, _, cursor = dosrun_cli.RunProgram(dosrun_cli.ParseCommandLine(argv), args.dos, args.helpers)
+        options = dosrun_cli.ParseCommandLine(argv)
+        _, _, cursor = dosrun_cli.RunProgram(options, args.dos, args.helpers)
         if not os.path.exists(made):
             return ["the command wrote no picture"]
         return Differences(Pixels(args.node_modules, made),

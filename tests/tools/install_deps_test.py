@@ -19,7 +19,8 @@ from support.report import ReportCases
 BUILD = ["cmake", "make", "g++", "binutils", "python3", "zip", "dosfstools", "mtools"]
 NODE = ["nodejs", "npm"]
 # Never needed but by the whole test rig.
-TEST_ONLY = ["libgtest-dev", "clang", "libclang-rt-14-dev", "chromium", "npm:web-test"]
+TEST_ONLY = ["libgtest-dev", "clang", "libclang-rt-14-dev", "chromium", "clang-format", "flake8",
+             "python3-pep8-naming", "npm:web-test"]
 
 
 class FakeProbe:
@@ -65,7 +66,8 @@ MISSING_CASES = [
     MissingCase("WebOnANewMachine", ["build", "web"], NOTHING, BUILD + NODE + ["npm:web"]),
     MissingCase("TestRigOnANewMachine", ["test"], NOTHING,
                 BUILD + ["dosbox", "nodejs", "qemu-system-x86", "libgtest-dev", "clang",
-                         "libclang-rt-14-dev", "chromium", "npm", "npm:dosbox-x", "npm:web",
+                         "libclang-rt-14-dev", "chromium", "clang-format", "flake8",
+                         "python3-pep8-naming", "npm", "npm:dosbox-x", "npm:web",
                          "npm:web-test"], [IMAGE]),
     # node and its npm there: only the sets; once they are in, nothing.
     MissingCase("DosBoxXWithNode", ["dosbox-x"], FakeProbe({"nodejs", "npm"}), ["npm:dosbox-x"]),
