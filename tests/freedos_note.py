@@ -4,6 +4,6 @@ is missing. It runs with the tree's tools/ folder on PYTHONPATH."""
 
 from dospc import qemu
 
-missing = qemu.DisketteMissing()
+missing = qemu.diskette_missing()
 if missing:
     print(f"The tests labelled freedos are skipped here: {missing}")

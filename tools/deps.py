@@ -78,13 +78,13 @@ PURPOSES = {p.name: p for p in (
 )}
 
 
-def Closure(names):
+def closure(names):
     """The purposes `names` and those they include, each once, in order."""
     seen = {}
     for name in names:
         if name not in PURPOSES:
             raise ValueError(f"no purpose {name!r}; there are {', '.join(PURPOSES)}")
-        for inner in Closure(PURPOSES[name].includes):
+        for inner in closure(PURPOSES[name].includes):
             seen.setdefault(inner.name, inner)
         seen.setdefault(name, PURPOSES[name])
     return list(seen.values())
@@ -93,7 +93,7 @@ def Closure(names):
 class Probe:
     """What is on this machine."""
 
-    def Installed(self, packages):
+    def installed(self, packages):
         """The names of `packages` that are there."""
         path = os.pathsep.join([os.environ.get("PATH", ""), *SBIN])
         there = {p.name for p in packages if p.command and shutil.which(p.command, path=path)}
@@ -105,7 +105,7 @@ class Probe:
                       if line.endswith(" install ok installed")}
         return there
 
-    def SetInstalled(self, npm_set):
+    def set_installed(self, npm_set):
         """The set is in build/node as its lock file has it."""
         built = os.path.join(NODE_BUILD, npm_set)
         return (os.path.isdir(os.path.join(built, "node_modules"))
@@ -113,7 +113,7 @@ class Probe:
                 and filecmp.cmp(os.path.join(NODE_SOURCES, npm_set, "package-lock.json"),
                                 os.path.join(built, "package-lock.json"), shallow=False))
 
-    def FileThere(self, path):
+    def file_there(self, path):
         return os.path.isfile(path)
 
 
@@ -128,42 +128,42 @@ class Lack:
     def __bool__(self):
         return bool(self.packages or self.npm or self.files)
 
-    def Names(self):
+    def names(self):
         """Every Debian package and npm set named, as one list."""
         return [p.name for p in self.packages] + [f"npm:{s}" for s in self.npm]
 
-    def Needing(self):
+    def needing(self):
         """The purposes that lack something, and the verb that goes with them:
         ("a run on DOSBox 0.74", "needs")."""
-        def Lacks(purpose):
+        def lacks(purpose):
             return (set(purpose.packages) & set(self.packages) or set(purpose.npm) & set(self.npm)
                     or set(purpose.files) & set(self.files)
                     or purpose.npm and {NODE, NPM} & set(self.packages))
-        titles = [p.title for p in self.purposes if Lacks(p)]
+        titles = [p.title for p in self.purposes if lacks(p)]
         return " and ".join(titles), "needs" if len(titles) == 1 else "need"
 
 
-def Missing(names, probe=None):
+def what_is_missing(names, probe=None):
     """What the purposes `names` (and those they include) lack on this
     machine, as `probe` sees it."""
     probe = probe or Probe()
-    purposes = Closure(names)
+    purposes = closure(names)
     packages = list(dict.fromkeys(p for purpose in purposes for p in purpose.packages))
     npm = [s for s in dict.fromkeys(s for purpose in purposes for s in purpose.npm)
-           if not probe.SetInstalled(s)]
+           if not probe.set_installed(s)]
     if npm:  # npm ci needs node and npm
         packages += [p for p in (NODE, NPM) if p not in packages]
-    there = probe.Installed(packages)
+    there = probe.installed(packages)
     files = [(path, source) for purpose in purposes for path, source in purpose.files
-             if not probe.FileThere(path)]
+             if not probe.file_there(path)]
     return Lack(purposes, [p for p in packages if p.name not in there], npm, files)
 
 
-def _Size(size):
+def _size(size):
     return f"{size / 1e6:.1f} MB"
 
 
-def AptSizes(names):
+def apt_sizes(names):
     """(packages, bytes to download, bytes on disk) that apt-get would
     install for `names`, with what they depend on; None when apt cannot say
     (no package lists, an unknown name)."""
@@ -181,7 +181,7 @@ def AptSizes(names):
     return len(installs), download, disk
 
 
-def NpmSet(npm_set):
+def npm_set_packages(npm_set):
     """(the set's own packages as {name: version}, how many its lock installs)."""
     with open(os.path.join(NODE_SOURCES, npm_set, "package.json")) as f:
         own = json.load(f)["dependencies"]
@@ -190,7 +190,7 @@ def NpmSet(npm_set):
     return own, count
 
 
-def NpmUnpackedSize(name, version):
+def npm_unpacked_size(name, version):
     """What the registry says the package takes unpacked, or None (not every
     registry says it)."""
     try:
@@ -203,24 +203,24 @@ def NpmUnpackedSize(name, version):
     return int(text) if done.returncode == 0 and text.isdigit() else None
 
 
-def Describe(lack, sizes=True):
+def describe(lack, sizes=True):
     """Lines that say what is to be installed: the names and, where the
     package tools say it, the download size."""
     lines = []
     if lack.packages:
         names = [p.name for p in lack.packages]
-        sized = sizes and shutil.which("apt-get") and AptSizes(names)
-        size = (f" ({sized[0]} packages with what they depend on: {_Size(sized[1])} to "
-                f"download, {_Size(sized[2])} on disk)") if sized else ""
+        sized = sizes and shutil.which("apt-get") and apt_sizes(names)
+        size = (f" ({sized[0]} packages with what they depend on: {_size(sized[1])} to "
+                f"download, {_size(sized[2])} on disk)") if sized else ""
         lines.append(f"the Debian package{'s' if len(names) > 1 else ''} {' '.join(names)}{size}")
     for npm_set in lack.npm:
-        own, count = NpmSet(npm_set)
+        own, count = npm_set_packages(npm_set)
         listed = ", ".join(f"{n} {v}" for n, v in own.items())
-        unpacked = [NpmUnpackedSize(n, v) for n, v in own.items()] if sizes and shutil.which(
+        unpacked = [npm_unpacked_size(n, v) for n, v in own.items()] if sizes and shutil.which(
             "npm") else [None]
         size = ""
         if None not in unpacked:
-            size = f", {_Size(sum(unpacked))} unpacked" + (
+            size = f", {_size(sum(unpacked))} unpacked" + (
                 "" if count == len(own) else f" without the {count - len(own)} they need")
         lines.append(f"the npm packages of tools/node/{npm_set} into build/node/{npm_set}: "
                      f"{listed} ({count} packages in all{size})")
@@ -231,7 +231,7 @@ class Refused(Exception):
     """What is missing cannot be installed here: the message names it."""
 
 
-def InstallNpm(npm_set):
+def install_npm(npm_set):
     built = os.path.join(NODE_BUILD, npm_set)
     os.makedirs(built, exist_ok=True)
     for name in ("package.json", "package-lock.json"):
@@ -242,28 +242,28 @@ def InstallNpm(npm_set):
         raise Refused(f"npm ci failed in {built} (status {done.returncode})")
 
 
-def Ensure(names, who, probe=None, is_root=None):
+def ensure(names, who, probe=None, is_root=None):
     """Installs what the purposes lack, having said what on standard error;
     Refused when this machine cannot be given it (a user who is not root and
     Debian packages missing, a missing file). Returns the Lack it found."""
-    lack = Missing(names, probe)
+    lack = what_is_missing(names, probe)
     if not lack:
         return lack
-    titles, needs = lack.Needing()
+    titles, needs = lack.needing()
     if lack.files:
         path, source = lack.files[0]
         raise Refused(f"{titles} {needs} {path}, which is missing: it is {source}")
     root = os.geteuid() == 0 if is_root is None else is_root
     if lack.packages and not root:
         listed = " ".join(p.name for p in lack.packages)
-        said = "; ".join(Describe(Lack(lack.purposes, lack.packages)))
+        said = "; ".join(describe(Lack(lack.purposes, lack.packages)))
         them = "them" if len(lack.packages) > 1 else "it"
         raise Refused(f"{titles} {needs} {said}, not installed here: install {them} as root "
                       f"(apt-get install --no-install-recommends {listed}) and run again")
     if lack.packages:
         os.environ.setdefault("DEBIAN_FRONTEND", "noninteractive")
         subprocess.run(["apt-get", "update", "-qq"], check=False)
-    for line in Describe(lack):
+    for line in describe(lack):
         sys.stderr.write(f"{who}: installing, for {titles}, {line}\n")
     sys.stderr.flush()
     if lack.packages:
@@ -272,7 +272,7 @@ def Ensure(names, who, probe=None, is_root=None):
         if subprocess.run(command, stdout=subprocess.DEVNULL, check=False).returncode != 0:
             raise Refused(f"{shlex.join(command)} failed")
     for npm_set in lack.npm:
-        InstallNpm(npm_set)
+        install_npm(npm_set)
     return lack
 
 
@@ -302,13 +302,13 @@ def main(argv):
         return 0
     titles = " and ".join(PURPOSES[n].title for n in args.purposes)
     if args.check:
-        lack = Missing(args.purposes)
-        for line in Describe(lack, sizes=False) + [f"{path} ({source})"
+        lack = what_is_missing(args.purposes)
+        for line in describe(lack, sizes=False) + [f"{path} ({source})"
                                                    for path, source in lack.files]:
             print(f"missing: {line}")
         return 1 if lack else 0
     try:
-        Ensure(args.purposes, "tools/install-deps")
+        ensure(args.purposes, "tools/install-deps")
     except Refused as e:
         sys.stderr.write(f"tools/install-deps: {e}\n")
         return 1

@@ -31,14 +31,14 @@ import textwrap
 
 import deps
 from dospc import emulators
-from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, MakeFloppy
-from dospc.helpers import HelperFiles
+from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, make_floppy
+from dospc.helpers import helper_files
 from dospc.paths import BUILD, ROOT
-from dospc.records import BDA_MEMORY, BdaDump, ParseRun, RunLines
+from dospc.records import BDA_MEMORY, BdaDump, parse_run, run_lines
 from dospc.screens import SCREEN_MEMORY, Screen
 from dospc.session import UART_ADDRESSES, Machine, NotInstalled, NotPossible, Session
 
-RunSession = emulators.Run
+run_session = emulators.run
 PROGRAMS = ("UARTSET", "HEADSWP")
 HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE",
            "MEMSAVE", "SETMODE")
@@ -80,7 +80,7 @@ class SessionFailed(RuntimeError):
         self.result, self.missing = result, missing
 
 
-def ParseKeys(text):
+def parse_keys(text):
     escapes = {"r": b"\r", "n": b"\n", "t": b"\t", "e": b"\x1b", "\\": b"\\"}
     keys, i = b"", 0
     while i < len(text):
@@ -104,7 +104,7 @@ def ParseKeys(text):
     return keys
 
 
-def ParseCom(text):
+def parse_com(text):
     if text.lower() == "none":
         return ()
     words = text.split(",")
@@ -113,7 +113,7 @@ def ParseCom(text):
     return tuple(int(w, 16) for w in words)
 
 
-def ParseFloppy(text):
+def parse_floppy(text):
     if text.lower() == "none":
         return None
     if not text.isdigit() or int(text) not in FLOPPY_SIZES:
@@ -122,13 +122,13 @@ def ParseFloppy(text):
     return int(text)
 
 
-def ParsePort(text):
+def parse_port(text):
     if not text.isdigit() or int(text) > 65535:
         raise argparse.ArgumentTypeError(f"a TCP port, 0 to 65535 (0: a free one), not {text!r}")
     return int(text)
 
 
-def ParseProgram(text):
+def parse_program(text):
     program = text.upper()
     if program.endswith(".COM"):
         program = program[:-4]
@@ -142,46 +142,46 @@ class _Parser(argparse.ArgumentParser):
         raise UsageError(message)
 
 
-def _Choices(field):
+def _choices(field):
     """Every emulator's `field` values, each once, in the records' order."""
     return tuple(dict.fromkeys(v for e in emulators.EMULATORS.values() for v in getattr(e, field)))
 
 
-def _Or(items):
+def _or(items):
     items = list(items)
     return items[0] if len(items) == 1 else f"{', '.join(items[:-1])} or {items[-1]}"
 
 
-def _OnEach(describe):
+def _on_each(describe):
     """"A on dosbox; B on qemu" for the emulators that `describe` has a text for."""
     return "; ".join(f"{describe(e)} on {e.name}" for e in emulators.EMULATORS.values()
                      if describe(e))
 
 
-def _Cpus(emulator):
+def _cpus(emulator):
     if len(emulator.cpus) == 1:
         return emulator.cpus[0]
     default = emulator.default_cpu
-    return _Or(c + (" (default)" if c == default else "") for c in emulator.cpus) + (
+    return _or(c + (" (default)" if c == default else "") for c in emulator.cpus) + (
         "" if default else " (default its own)")
 
 
-def _Videos(emulator):
-    def Named(video):
+def _videos(emulator):
+    def named(video):
         notes = ([emulator.video_notes[video]] if video in emulator.video_notes else []) + (
             ["default"] if video == emulator.default_video and len(emulator.videos) > 1 else [])
         return video + (f" ({', '.join(notes)})" if notes else "")
-    return _Or(Named(v) for v in emulator.videos)
+    return _or(named(v) for v in emulator.videos)
 
 
-def _Having(field):
-    return _Or(e.name for e in emulators.EMULATORS.values() if getattr(e, field))
+def _having(field):
+    return _or(e.name for e in emulators.EMULATORS.values() if getattr(e, field))
 
 
-def OptionHelp():
+def option_help():
     """The help of every option, those of the emulators' records among them
     (the README gives the same)."""
-    standard = _Or(f"{a:X}" for a in UART_ADDRESSES).replace(" or ", " and ")
+    standard = _or(f"{a:X}" for a in UART_ADDRESSES).replace(" or ", " and ")
     return {
         "com": "the COM table at power-on: hexadecimal addresses, COM1 first, comma-separated, "
                f"or none (default 3F8,2F8); the PC has a UART at each of {standard} that it "
@@ -189,15 +189,15 @@ def OptionHelp():
         "keys": "the program's standard input, as a file (not keys at the keyboard): code page "
                 "437 characters, \\r for Return, \\n, \\t, \\e, \\\\ and \\xHH (default \\r\\r, "
                 "HEADSWP's two Returns)",
-        "emulator": "the emulated PC: " + _Or(
+        "emulator": "the emulated PC: " + _or(
             f"{e.name} ({e.title}" + (", the default)" if e.name == emulators.DEFAULT else ")")
             for e in emulators.EMULATORS.values()),
-        "cpu": "the processor: " + _OnEach(_Cpus),
-        "machine": "the video card: " + _OnEach(_Videos),
-        "window": f"show the emulator's window (needs a display; on {_Having('window')}); "
+        "cpu": "the processor: " + _on_each(_cpus),
+        "machine": "the video card: " + _on_each(_videos),
+        "window": f"show the emulator's window (needs a display; on {_having('window')}); "
                   "a key closes it",
         "screenshot": "save the screen at the end of the run as a PNG (on "
-                      f"{_Having('screenshot')}); the file is written only when the picture "
+                      f"{_having('screenshot')}); the file is written only when the picture "
                       "was made",
         "floppy": f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} or none "
                   "(default 1440)",
@@ -209,17 +209,17 @@ def OptionHelp():
     }
 
 
-def PcText(emulator):
+def pc_text(emulator):
     """What tools/dosrun --help says of one emulated PC, from its record."""
-    facts = [f"processor{'s' if len(emulator.cpus) > 1 else ''} {_Cpus(emulator)}",
-             f"video card{'s' if len(emulator.videos) > 1 else ''} {_Videos(emulator)}"]
+    facts = [f"processor{'s' if len(emulator.cpus) > 1 else ''} {_cpus(emulator)}",
+             f"video card{'s' if len(emulator.videos) > 1 else ''} {_videos(emulator)}"]
     if emulator.drive_types:
         drives = [SIZE_NAMES[d] for d in emulator.drive_types if d]
         fitted = [f"a {SIZE_NAMES[k]} diskette in a {SIZE_NAMES[d]} drive"
                   for k, d in emulator.drive_for.items() if k and k != d]
         empty = emulator.drive_for.get(None)
         fitted += [f"an empty drive a {SIZE_NAMES[empty]} one"] if empty else []
-        facts.append(f"floppy drives of {_Or(drives)} ({', '.join(fitted)})")
+        facts.append(f"floppy drives of {_or(drives)} ({', '.join(fitted)})")
     else:
         facts.append("drive A: fitted to the diskette")
     facts.append(f"at power-on the equipment byte is {emulator.Equipment(2):02X}h with two "
@@ -232,8 +232,8 @@ def PcText(emulator):
     return f"{emulator.name}: {emulator.title}; " + "; ".join(facts) + "."
 
 
-def Epilog():
-    pcs = "\n".join(textwrap.fill(PcText(e), 79, initial_indent="  ", subsequent_indent="    ")
+def epilog():
+    pcs = "\n".join(textwrap.fill(pc_text(e), 79, initial_indent="  ", subsequent_indent="    ")
                     for e in emulators.EMULATORS.values())
     status = textwrap.fill(
         f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
@@ -246,36 +246,36 @@ def Epilog():
     return f"{notes}\nThe emulated PCs (--emulator):\n{pcs}\n\n{status}\n"
 
 
-def MakeParser():
+def make_parser():
     parser = _Parser(prog="tools/dosrun", description=__doc__.split("\n", 2)[0],
-                     epilog=Epilog(), formatter_class=argparse.RawDescriptionHelpFormatter,
+                     epilog=epilog(), formatter_class=argparse.RawDescriptionHelpFormatter,
                      allow_abbrev=False)
-    helps = OptionHelp()
-    parser.add_argument("--com", type=ParseCom, default=(0x3F8, 0x2F8), metavar="LIST",
+    helps = option_help()
+    parser.add_argument("--com", type=parse_com, default=(0x3F8, 0x2F8), metavar="LIST",
                         help=helps["com"])
-    parser.add_argument("--floppy", type=ParseFloppy, default=1440, metavar="SIZE",
+    parser.add_argument("--floppy", type=parse_floppy, default=1440, metavar="SIZE",
                         help=helps["floppy"])
-    parser.add_argument("--keys", type=ParseKeys, default=b"\r\r", metavar="TEXT",
+    parser.add_argument("--keys", type=parse_keys, default=b"\r\r", metavar="TEXT",
                         help=helps["keys"])
     parser.add_argument("--window", action="store_true", help=helps["window"])
     parser.add_argument("--emulator", choices=tuple(emulators.EMULATORS),
                         default=emulators.DEFAULT, metavar="PC", help=helps["emulator"])
-    parser.add_argument("--cpu", choices=_Choices("cpus"), metavar="CPU", help=helps["cpu"])
-    parser.add_argument("--machine", choices=_Choices("videos"), metavar="NAME",
+    parser.add_argument("--cpu", choices=_choices("cpus"), metavar="CPU", help=helps["cpu"])
+    parser.add_argument("--machine", choices=_choices("videos"), metavar="NAME",
                         help=helps["machine"])
     parser.add_argument("--screenshot", metavar="FILE.png", help=helps["screenshot"])
     parser.add_argument("--verbose", action="store_true", help=helps["verbose"])
     parser.add_argument("--web", action="store_true", help=helps["web"])
     parser.add_argument("--bind", metavar="ADDRESS", help=helps["bind"])
-    parser.add_argument("--port", type=ParsePort, metavar="N", help=helps["port"])
-    parser.add_argument("program", type=ParseProgram, metavar="PROGRAM", nargs="?")
+    parser.add_argument("--port", type=parse_port, metavar="N", help=helps["port"])
+    parser.add_argument("program", type=parse_program, metavar="PROGRAM", nargs="?")
     parser.add_argument("parameters", nargs=argparse.REMAINDER, metavar="PARAMETERS")
     return parser
 
 
-def ParseCommandLine(argv):
+def parse_command_line(argv):
     """Returns the options, with .program and .parameters; raises UsageError."""
-    options = MakeParser().parse_args(argv)
+    options = make_parser().parse_args(argv)
     if options.web != (options.program is None):
         raise UsageError("--web takes no PROGRAM" if options.web else "PROGRAM is missing")
     for name in ("bind", "port"):
@@ -288,8 +288,8 @@ def ParseCommandLine(argv):
         if re.search(r"[<>|\r\n]", p):
             raise UsageError(f"a parameter cannot hold <, > or | in a batch line: {p!r}")
     if options.program:
-        refusal = emulators.Get(options.emulator).Refusal(
-            MachineOf(options), diskette=bool(options.floppy), window=options.window,
+        refusal = emulators.get(options.emulator).refusal(
+            machine_of(options), diskette=bool(options.floppy), window=options.window,
             screenshot=bool(options.screenshot))
         if refusal:
             raise UsageError(refusal)
@@ -299,13 +299,13 @@ def ParseCommandLine(argv):
     return options
 
 
-def MachineOf(options):
+def machine_of(options):
     """The PC the options ask for: a UART at each standard address --com names."""
     return Machine(options.emulator, options.machine, options.cpu,
                    tuple(a in options.com for a in UART_ADDRESSES))
 
 
-def ScreenshotRefusal(path):
+def screenshot_refusal(path):
     """Why a picture cannot be written at `path`, or None."""
     folder = os.path.dirname(os.path.abspath(path))
     if os.path.isdir(path):
@@ -323,7 +323,7 @@ def ScreenshotRefusal(path):
     return None
 
 
-def Build(build, targets):
+def build(build, targets):
     """Configures build/ and builds the targets."""
     log_path = os.path.join(build, "dosrun-build.log")
     os.makedirs(build, exist_ok=True)
@@ -343,7 +343,7 @@ def Build(build, targets):
                 raise BuildFailed(f"the build failed (log: {log_path})")
 
 
-def PutText(screen, text):
+def put_text(screen, text):
     """Writes `text` at the screen's cursor as DOS shows standard output:
     CR to the first column, LF down a row, wrap at the last column."""
     row, column = screen.cursor
@@ -361,20 +361,20 @@ def PutText(screen, text):
     screen.cursor = (row, column)
 
 
-def Transcript(screen, stdout):
+def transcript(screen, stdout):
     """The screen as the program left it, with its standard output written
     on at the cursor as DOS would have shown it (the bell makes no mark)."""
     screen.cells += [[(0x20, 0x07)] * screen.columns
                      for _ in range(TRANSCRIPT_ROWS - screen.rows)]
     screen.rows = TRANSCRIPT_ROWS
-    PutText(screen, stdout.replace(b"\a", b""))
+    put_text(screen, stdout.replace(b"\a", b""))
     row, column = screen.cursor
     lines = [bytes(c for c, _ in cells).decode("cp437").rstrip(" ")
              for cells in screen.cells[:row + (1 if column else 0)]]
     return "".join(line + "\n" for line in lines)
 
 
-def DriveLine(data):
+def drive_line(data):
     """BIOSDISK P's answer as a sentence."""
     m = re.fullmatch(rb"CF (\d) AH ([0-9A-F]{2}) BL ([0-9A-F]{2}) CX ([0-9A-F]{4}) DX \S+\r\n",
                      data)
@@ -388,63 +388,63 @@ def DriveLine(data):
             f"{cx & 0x3F} sectors a track (INT 13h fn 08h: BL={bl:02X}h CX={cx:04X}h)")
 
 
-def RunProgram(options, com_dir, helpers_dir):
+def run_program(options, com_dir, helpers_dir):
     """Runs the program in one session; returns what Shown() does."""
     program = options.program
     files = {f"{program}.COM": os.path.join(com_dir, f"{program}.COM"), "KEYS.TXT": options.keys,
-             **HelperFiles(helpers_dir, *HELPERS)}
+             **helper_files(helpers_dir, *HELPERS)}
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosrun-") as scratch:
-        floppy = options.floppy and MakeFloppy(os.path.join(scratch, "floppy.img"),
-                                               options.floppy)
+        floppy = options.floppy and make_floppy(os.path.join(scratch, "floppy.img"),
+                                                options.floppy)
         # The picture is taken in the scratch folder and kept only when it
         # was made: a failed run leaves the file as it was.
         shot = options.screenshot and os.path.join(scratch, "screen.png")
-        session = Session(MachineOf(options), files, floppy=floppy, window=options.window,
+        session = Session(machine_of(options), files, floppy=floppy, window=options.window,
                           screenshot=shot)
         if options.cpu in OLD_CPUS:
-            shown, result = OldCpuRun(options, session)
+            shown, result = old_cpu_run(options, session)
         else:
-            shown, result = NewCpuRun(options, session)
+            shown, result = new_cpu_run(options, session)
         if shot:
             if not os.path.isfile(shot):
                 raise SessionFailed(f"no picture was made for {options.screenshot}", result)
             shutil.copyfile(shot, options.screenshot)
     if options.verbose:
-        sys.stderr.write(f"dosrun: the emulator's command line: {CommandText(result)}\n")
+        sys.stderr.write(f"dosrun: the emulator's command line: {command_text(result)}\n")
     return shown
 
 
-def NewCpuRun(options, session):
+def new_cpu_run(options, session):
     """Runs the program with the helpers of an 80386; returns (what Shown()
     does, the session's Result)."""
     program = options.program
     table = list(options.com) + [0] * (4 - len(options.com))
     # The PC's own power-on bits, with the ports --com lists.
-    equipment = emulators.Get(options.emulator).Equipment(len(options.com))
+    equipment = emulators.get(options.emulator).power_on_equipment(len(options.com))
     tail = " ".join(options.parameters).replace("%", "%%")
     # A picture shows HEADSWP's text as DOS writes it on the screen: its
     # standard output stays there, and only the exit code goes to a file.
     on_screen = bool(options.screenshot) and program == "HEADSWP"
     out, exit_to = (None, "EXIT.TXT") if on_screen else ("OUT.TXT", None)
     drive = ["DRIVE.TXT"] if program == "HEADSWP" else []
-    session.Add("BDASET " + " ".join(f"{w:X}" for w in table) + f" {equipment:X}",
+    session.add("BDASET " + " ".join(f"{w:X}" for w in table) + f" {equipment:X}",
                 "VIDSET 3 0 0", "BDADUMP > BEFORE.TXT",
                 *[f"BIOSDISK P 00 > {name}" for name in drive],
-                *RunLines(program, tail, out, stdin="KEYS.TXT", direct=on_screen,
-                          exit_to="EXIT.TXT"),
+                *run_lines(program, tail, out, stdin="KEYS.TXT", direct=on_screen,
+                           exit_to="EXIT.TXT"),
                 "SCRDUMP > SCREEN.TXT", "BDADUMP > AFTER.TXT")
     if options.window:
-        session.Add("PAUSE")
-    result = RunSession(session)
-    run = ReadRun(options, result, ["BEFORE.TXT", *drive, out or exit_to, "SCREEN.TXT",
-                                    "AFTER.TXT"], out, exit_to)
-    return Shown(options, BdaDump.Parse(result.files["BEFORE.TXT"]),
-                 BdaDump.Parse(result.files["AFTER.TXT"]),
-                 Screen.Parse(result.files["SCREEN.TXT"]), run,
+        session.add("PAUSE")
+    result = run_session(session)
+    run = read_run(options, result, ["BEFORE.TXT", *drive, out or exit_to, "SCREEN.TXT",
+                                     "AFTER.TXT"], out, exit_to)
+    return shown(options, BdaDump.parse(result.files["BEFORE.TXT"]),
+                 BdaDump.parse(result.files["AFTER.TXT"]),
+                 Screen.parse(result.files["SCREEN.TXT"]), run,
                  result.files.get("DRIVE.TXT")), result
 
 
-def ReadRun(options, result, written, out, exit_to):
+def read_run(options, result, written, out, exit_to):
     """The program's record of a session (records.ParseRun, from `out` and
     `exit_to`); SessionFailed when the session did not write every file of
     `written`, in the order the batch writes them."""
@@ -453,51 +453,51 @@ def ReadRun(options, result, written, out, exit_to):
         raise SessionFailed(f"the emulated PC did not run {options.program} to its end", result,
                             missing)
     try:
-        return ParseRun(result.files, out, exit_to)
+        return parse_run(result.files, out, exit_to)
     except ValueError:
         raise SessionFailed(f"DOS could not start {options.program}.COM", result) from None
 
 
-def Shown(options, before, after, screen, run, drive_parameters=None):
+def shown(options, before, after, screen, run, drive_parameters=None):
     """(what to print, exit code, the cursor's (row, column) on the screen
     the program left) of a run; `drive_parameters` is what BIOSDISK P said
     of drive A:, where it could run."""
     program = options.program
     cursor = screen.cursor
-    prompt = emulators.Get(options.emulator).session_drive + ":\\>"
+    prompt = emulators.get(options.emulator).session_drive + ":\\>"
     command = " ".join([prompt + program] + options.parameters)
-    text = Transcript(screen, run.stdout)
+    text = transcript(screen, run.stdout)
     if program == "UARTSET":
-        out = f"Before: {before.Line()}\n{command}\n{text}After:  {after.Line()}\n"
+        out = f"Before: {before.line()}\n{command}\n{text}After:  {after.line()}\n"
     else:
         floppy = FLOPPY_SIZES.get(options.floppy)
         drive = f"a {floppy} diskette" if floppy else "no diskette"
-        bios = f"{DriveLine(drive_parameters)}\n" if drive_parameters is not None else ""
+        bios = f"{drive_line(drive_parameters)}\n" if drive_parameters is not None else ""
         out = f"Drive A: {drive}\n{bios}{command}\n{text}"
     return out + f"Exit code: {run.exit_code}\n", run.exit_code, cursor
 
 
-def OldCpuRun(options, session):
+def old_cpu_run(options, session):
     """Runs the program on an 8086 or 286 (see OLD_CPUS); returns (what
     Shown() does, the session's Result)."""
     tail = " ".join(options.parameters).replace("%", "%%")
-    session.Add("SETMODE 3 0 0", f"MEMSAVE BEFORE.BIN {BDA_MEMORY}",
-                *RunLines(options.program, tail, "OUT.TXT", stdin="KEYS.TXT", direct=True,
-                          exit_to="EXIT.TXT"),
+    session.add("SETMODE 3 0 0", f"MEMSAVE BEFORE.BIN {BDA_MEMORY}",
+                *run_lines(options.program, tail, "OUT.TXT", stdin="KEYS.TXT", direct=True,
+                           exit_to="EXIT.TXT"),
                 f"MEMSAVE SCREEN.BIN {SCREEN_MEMORY}", f"MEMSAVE AFTER.BIN {BDA_MEMORY}")
-    result = RunSession(session)
-    run = ReadRun(options, result, ["BEFORE.BIN", "OUT.TXT", "EXIT.TXT", "SCREEN.BIN",
-                                    "AFTER.BIN"], "OUT.TXT", "EXIT.TXT")
-    return Shown(options, BdaDump.FromMemory(result.files["BEFORE.BIN"]),
-                 BdaDump.FromMemory(result.files["AFTER.BIN"]),
-                 Screen.FromMemory(result.files["SCREEN.BIN"]), run), result
+    result = run_session(session)
+    run = read_run(options, result, ["BEFORE.BIN", "OUT.TXT", "EXIT.TXT", "SCREEN.BIN",
+                                     "AFTER.BIN"], "OUT.TXT", "EXIT.TXT")
+    return shown(options, BdaDump.from_memory(result.files["BEFORE.BIN"]),
+                 BdaDump.from_memory(result.files["AFTER.BIN"]),
+                 Screen.from_memory(result.files["SCREEN.BIN"]), run), result
 
 
-def CommandText(result):
+def command_text(result):
     return shlex.join(result.command) if result.command else "(not known)"
 
 
-def FailureText(options, failure):
+def failure_text(options, failure):
     """What dosrun says of a session that did not run the program to its end:
     how the emulator ended, its last lines; with --verbose the files the
     session did not write and the emulator's command line."""
@@ -516,8 +516,8 @@ def FailureText(options, failure):
         text += "dosrun: it printed nothing\n"
     if options.verbose:
         if failure.missing:
-            text += f"dosrun: the session did not write {_Or(failure.missing)}\n"
-        text += f"dosrun: the emulator's command line: {CommandText(result)}\n"
+            text += f"dosrun: the session did not write {_or(failure.missing)}\n"
+        text += f"dosrun: the emulator's command line: {command_text(result)}\n"
     return text
 
 
@@ -525,7 +525,7 @@ class _Ipv6Server(http.server.ThreadingHTTPServer):
     address_family = socket.AF_INET6
 
 
-def WebServer(directory, address=DEFAULT_BIND, port=0):
+def web_server(directory, address=DEFAULT_BIND, port=0):
     """A plain static server of `directory` on `address` and `port` (0: a
     free one); OSError when it cannot have them."""
     handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=directory)
@@ -533,15 +533,15 @@ def WebServer(directory, address=DEFAULT_BIND, port=0):
     return kind((address, port), handler)
 
 
-def Url(server):
+def url(server):
     host, port = server.server_address[:2]
     return f"http://[{host}]:{port}/" if ":" in host else f"http://{host}:{port}/"
 
 
-def ServeWeb(server):
+def serve_web(server):
     """Serves the page until Ctrl-C."""
     host, port = server.server_address[:2]
-    where = f"at {Url(server)}"
+    where = f"at {url(server)}"
     if host in ("0.0.0.0", "::"):
         where += f", on every address of this machine (http://localhost:{port}/ from here)"
     print(f"The web page is {where} (Ctrl-C stops the server)", flush=True)
@@ -552,49 +552,49 @@ def ServeWeb(server):
     return 0
 
 
-def Purposes(options):
+def purposes(options):
     """What the run needs, as purposes of tools/install-deps: the build's and
     the emulated PC's (named as its emulator), or the web page's."""
     return ["build", "web" if options.web else options.emulator]
 
 
-def Prepare(options):
+def prepare_run(options):
     """Installs what the run or the web page needs (Purposes), where
     missing, and builds it in build/; returns (the programs' folder, the
     helpers')."""
     try:
-        deps.Ensure(Purposes(options), "dosrun")
+        deps.ensure(purposes(options), "dosrun")
     except deps.Refused as e:
         raise NotInstalled(str(e)) from None
-    Build(BUILD, (WEB_TARGET,) if options.web else BUILD_TARGETS)
+    build(BUILD, (WEB_TARGET,) if options.web else BUILD_TARGETS)
     return os.path.join(BUILD, "dos"), os.path.join(BUILD, "tests", "dos", "helpers")
 
 
-def Web(options, prepare):
+def web(options, prepare):
     """--web: takes the address first, so that one it cannot have is refused
     before the build."""
     where = f"{options.bind} port {options.port}" if options.port else \
         f"{options.bind} (a free port)"
     try:
-        server = WebServer(WEB, options.bind, options.port)
+        server = web_server(WEB, options.bind, options.port)
     except OSError as e:
         sys.stderr.write(f"dosrun: cannot serve the web page on {where}: "
                          f"{e.strerror or e}\n")
         return FAILED
     with server:
         prepare(options)
-        return ServeWeb(server)
+        return serve_web(server)
 
 
-def main(argv, prepare=Prepare):
+def main(argv, prepare=prepare_run):
     """Returns the program's exit code, or one of dosrun's own (FAILED,
     DID_NOT_RUN, NOT_INSTALLED) with the reason on standard error."""
     try:
-        options = ParseCommandLine(argv)
+        options = parse_command_line(argv)
     except UsageError as e:
-        sys.stderr.write(f"dosrun: {e}\n{MakeParser().format_usage()}")
+        sys.stderr.write(f"dosrun: {e}\n{make_parser().format_usage()}")
         return FAILED
-    refusal = options.screenshot and ScreenshotRefusal(options.screenshot)
+    refusal = options.screenshot and screenshot_refusal(options.screenshot)
     if refusal:
         sys.stderr.write(f"dosrun: {refusal}\n")
         return FAILED
@@ -603,13 +603,13 @@ def main(argv, prepare=Prepare):
         options.window = False
     try:
         if options.web:
-            return Web(options, prepare)
-        out, exit_code, _ = RunProgram(options, *prepare(options))
+            return web(options, prepare)
+        out, exit_code, _ = run_program(options, *prepare(options))
     except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return NOT_INSTALLED
     except SessionFailed as e:
-        sys.stderr.write(FailureText(options, e))
+        sys.stderr.write(failure_text(options, e))
         return DID_NOT_RUN
     except (BuildFailed, NotPossible) as e:
         sys.stderr.write(f"dosrun: {e}\n")

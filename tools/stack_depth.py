@@ -42,14 +42,14 @@ class StackError(Exception):
     pass
 
 
-def Disassemble(elf, objdump="objdump"):
+def disassemble(elf, objdump="objdump"):
     text = subprocess.run([objdump, "-d", "-w", "-C", "--no-show-raw-insn", "-m", "i386",
                            "-M", "i8086,suffix", elf],
                           check=True, capture_output=True, text=True).stdout
-    return ParseDisassembly(text)
+    return parse_disassembly(text)
 
 
-def ParseDisassembly(text):
+def parse_disassembly(text):
     """(instructions, symbols): address -> (mnemonic, operands, next
     address), and address -> name of each label objdump prints."""
     instructions, symbols, last = {}, {}, None
@@ -70,7 +70,7 @@ def ParseDisassembly(text):
     return instructions, symbols
 
 
-def Memory(elf, objdump="objdump"):
+def memory(elf, objdump="objdump"):
     """The bytes of the program's sections, address -> byte."""
     text = subprocess.run([objdump, "-s", elf], check=True, capture_output=True,
                           text=True).stdout
@@ -84,7 +84,7 @@ def Memory(elf, objdump="objdump"):
     return memory
 
 
-def Symbols(elf, objdump="objdump"):
+def read_symbols(elf, objdump="objdump"):
     """Every symbol's value, from the ELF's symbol table."""
     text = subprocess.run([objdump, "-t", elf], check=True, capture_output=True,
                           text=True).stdout
@@ -105,12 +105,12 @@ class Program:
         self.depths = {}   # function -> (deepest use below its return address, path)
         self.active = []
 
-    def Name(self, address):
+    def name(self, address):
         """The function's name without its parameters."""
         name = self.symbols.get(address, f"{address:x}").replace("(anonymous namespace)::", "")
         return name.split("(")[0]
 
-    def JumpTable(self, address, table):
+    def jump_table(self, address, table):
         """The targets of a switch's jump: the table's 4-byte entries, as
         long as they lie within the function that jumps."""
         start = max(a for a in self.symbols if a <= address)
@@ -127,14 +127,14 @@ class Program:
                              "with no entry in its function")
         return targets
 
-    def Target(self, address, operands):
+    def target(self, address, operands):
         m = TARGET.match(operands)
         if not m:
             raise StackError(f"{address:x}: indirect transfer '{operands}': "
                              "its stack use cannot be followed")
         return int(m.group(1), 16)
 
-    def Walk(self, entry, depth=0, measured=True):
+    def walk(self, entry, depth=0, measured=True):
         """The deepest depth reached from `entry` and the calls on its path.
         Before the start-up's stack switch (`measured` false) nothing is
         counted: that part runs on the stack DOS gave."""
@@ -168,7 +168,7 @@ class Program:
             elif mnemonic in PUSHES:
                 depth += PUSHES[mnemonic]
             elif mnemonic in CALLS:
-                deepest, path = self.Deeper(deepest, path, self.Target(address, operands),
+                deepest, path = self.deeper(deepest, path, self.target(address, operands),
                                             depth + CALLS[mnemonic])
             elif mnemonic == "movw" and operand_list[:1] == ["%sp"] and len(operand_list) == 2:
                 saved[operand_list[1]] = depth  # SP kept in memory, restored below
@@ -201,11 +201,11 @@ class Program:
                 continue
             if mnemonic in JUMPS and JUMP_TABLE.match(operands):
                 table = int(JUMP_TABLE.match(operands).group(1), 16)
-                successors = [(target, False) for target in self.JumpTable(address, table)]
+                successors = [(target, False) for target in self.jump_table(address, table)]
             elif mnemonic in JUMPS:
-                successors = [(self.Target(address, operands), False)]
+                successors = [(self.target(address, operands), False)]
             elif CONDITIONAL.match(mnemonic):
-                successors = [(self.Target(address, operands), False), (following, True)]
+                successors = [(self.target(address, operands), False), (following, True)]
             for successor, falls_through in successors:
                 if successor is None:
                     continue
@@ -216,36 +216,36 @@ class Program:
                         continue
                 elif successor in self.symbols and successor != entry and measured:
                     # A jump to another function is a call that returns for us.
-                    deepest, path = self.Deeper(deepest, path, successor, depth)
+                    deepest, path = self.deeper(deepest, path, successor, depth)
                     continue
                 work.append((successor, depth, measured))
         return deepest, path
 
-    def Deeper(self, deepest, path, callee, entry_depth):
+    def deeper(self, deepest, path, callee, entry_depth):
         """(deepest, path) once `callee` runs from `entry_depth`: its own
         deepest use on top, where that goes further, with its calls."""
-        use, callee_path = self.Function(callee)
+        use, callee_path = self.function(callee)
         if entry_depth + use <= deepest:
             return deepest, path
-        return entry_depth + use, [(self.Name(callee), entry_depth)] + [
+        return entry_depth + use, [(self.name(callee), entry_depth)] + [
             (name, entry_depth + at) for name, at in callee_path]
 
-    def Function(self, entry):
+    def function(self, entry):
         if entry in self.depths:
             return self.depths[entry]
         if entry in self.active:
-            cycle = " > ".join(self.Name(a) for a in self.active[self.active.index(entry):])
+            cycle = " > ".join(self.name(a) for a in self.active[self.active.index(entry):])
             raise StackError(f"recursion: {cycle} > {self.Name(entry)}")
         self.active.append(entry)
-        self.depths[entry] = self.Walk(entry)
+        self.depths[entry] = self.walk(entry)
         self.active.pop()
         return self.depths[entry]
 
 
-def Deepest(instructions, symbols, entry, stack_top, memory=None):
+def deepest(instructions, symbols, entry, stack_top, memory=None):
     """(bytes, path): the deepest use below `stack_top` from `entry`;
     `memory` holds the program's bytes, for its jump tables."""
-    return Program(instructions, symbols, stack_top, memory).Walk(entry, measured=False)
+    return Program(instructions, symbols, stack_top, memory).walk(entry, measured=False)
 
 
 def main():
@@ -258,12 +258,12 @@ def main():
     parser.add_argument("--check", action="store_true",
                         help="fail where the stack reserved is smaller than both")
     args = parser.parse_args()
-    values = Symbols(args.elf, args.objdump)
-    instructions, symbols = Disassemble(args.elf, args.objdump)
+    values = read_symbols(args.elf, args.objdump)
+    instructions, symbols = disassemble(args.elf, args.objdump)
     name = args.elf.rsplit("/", 1)[-1]
     try:
-        depth, path = Deepest(instructions, symbols, values["_start"], values["__stack_top"],
-                              Memory(args.elf, args.objdump))
+        depth, path = deepest(instructions, symbols, values["_start"], values["__stack_top"],
+                              memory(args.elf, args.objdump))
     except StackError as error:
         print(f"{name}: stack depth unknown: {error}", file=sys.stderr)
         return 1

@@ -47,16 +47,16 @@ class Qemu:
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.replies = queue.Queue()
-        threading.Thread(target=self._Read, daemon=True).start()
-        self._Reply()  # the greeting
-        self.Execute("qmp_capabilities")
+        threading.Thread(target=self._read, daemon=True).start()
+        self._reply()  # the greeting
+        self.execute("qmp_capabilities")
 
-    def _Read(self):
+    def _read(self):
         for line in self.process.stdout:
             self.replies.put(json.loads(line))
         self.replies.put(None)
 
-    def _Reply(self):
+    def _reply(self):
         try:
             reply = self.replies.get(timeout=STEP_SECONDS)
         except queue.Empty:
@@ -65,36 +65,36 @@ class Qemu:
             raise RuntimeError(f"QEMU ended: {self.process.stderr.read().decode(errors='replace')}")
         return reply
 
-    def Execute(self, command, **arguments):
+    def execute(self, command, **arguments):
         self.process.stdin.write((json.dumps({"execute": command, "arguments": arguments})
                                   + "\n").encode())
         self.process.stdin.flush()
         while True:
-            reply = self._Reply()
+            reply = self._reply()
             if "event" in reply:
                 continue
             if "error" in reply:
                 raise RuntimeError(f"QMP {command}: {reply['error']}")
             return reply["return"]
 
-    def Screen(self):
+    def screen(self):
         """The text screen's rows, blanks at their ends left out."""
-        self.Execute("pmemsave", val=TEXT_SCREEN, size=COLUMNS * ROWS * 2, filename=self.dump)
+        self.execute("pmemsave", val=TEXT_SCREEN, size=COLUMNS * ROWS * 2, filename=self.dump)
         with open(self.dump, "rb") as f:
             text = f.read()[::2].decode("cp437")
         return [text[r * COLUMNS:(r + 1) * COLUMNS].rstrip() for r in range(ROWS)]
 
-    def WaitFor(self, condition):
+    def wait_for(self, condition):
         deadline = time.monotonic() + STEP_SECONDS
         while True:
-            screen = self.Screen()
+            screen = self.screen()
             if condition(screen) or time.monotonic() > deadline:
                 return screen
             time.sleep(0.05)
 
-    def Close(self):
+    def close(self):
         try:
-            self.Execute("quit")
+            self.execute("quit")
         except RuntimeError:
             pass
         try:
@@ -104,39 +104,39 @@ class Qemu:
             self.process.wait()
 
 
-def Counts(screen):
+def counts(screen):
     """(boot attempts, not-a-system-disk messages, key prompts) on the screen."""
     return tuple(sum(1 for line in screen if pattern.search(line))
                  for pattern in (BOOTING, NOT_SYSTEM, KEY))
 
 
-def Shown(screen):
+def shown(screen):
     return " | ".join(line for line in screen if line)
 
 
-def CheckImage(path, drive_type):
+def check_image(path, drive_type):
     """[] when the image behaves as a data diskette, else what it did."""
     name = os.path.basename(path)
     with tempfile.TemporaryDirectory(prefix="dosmaint-boot-") as scratch:
         pc = Qemu(path, drive_type, scratch)
         try:
             for attempts in (1, 2):
-                pc.WaitFor(lambda s: Counts(s)[1:] >= (attempts, attempts))
+                pc.wait_for(lambda s: counts(s)[1:] >= (attempts, attempts))
                 time.sleep(0.2)  # the rest of the message's last line
-                screen = pc.Screen()
+                screen = pc.screen()
                 time.sleep(SETTLE_SECONDS)
-                settled = pc.Screen()
-                if Counts(settled) != (attempts,) * 3 or settled != screen:
+                settled = pc.screen()
+                if counts(settled) != (attempts,) * 3 or settled != screen:
                     what = "at the start" if attempts == 1 else "after a key"
                     return [f"{name}: {what}, expected {attempts} boot(s) from the diskette, each "
                             f"saying that it is not a bootable disk and to press a key, and the "
-                            f"screen to stay so; it shows: {Shown(settled)}"]
+                            f"screen to stay so; it shows: {shown(settled)}"]
                 if attempts == 1:
-                    pc.Execute("send-key", keys=[{"type": "qcode", "data": "ret"}])
+                    pc.execute("send-key", keys=[{"type": "qcode", "data": "ret"}])
         except RuntimeError as e:
             return [f"{name}: {e}"]
         finally:
-            pc.Close()
+            pc.close()
     return []
 
 
@@ -150,7 +150,7 @@ def main():
         return 1
     images = [os.path.join(args.dist, name) for name in IMAGES]
     with ThreadPoolExecutor(len(images)) as pool:
-        results = list(pool.map(CheckImage, images, IMAGES.values()))
+        results = list(pool.map(check_image, images, IMAGES.values()))
     errors = [e for result in results for e in result]
     for error in errors:
         print("    " + error)

@@ -16,10 +16,10 @@ import tempfile
 import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
-from dospc import Machine, Run, Session
-from support.expected import ExpectedScreen, Lines, Transcript
-from dospc.helpers import HelperFiles
-from dospc.records import BdaDump, ParseRun, RunLines
+from dospc import Machine, run, Session
+from support.expected import expected_screen, lines, transcript
+from dospc.helpers import helper_files
+from dospc.records import BdaDump, parse_run, run_lines
 from dospc.screens import Screen
 
 PROGRAMS = ("UARTSET.COM", "HEADSWP.COM")
@@ -53,48 +53,48 @@ LSM_FIELDS = ("Title", "Version", "Entered-date", "Description", "Summary", "Key
 DOS_NAME = r"[A-Z0-9_-]{1,8}(?:\.[A-Z0-9_-]{1,3})?"
 
 
-def HeadswpLines(*names):
-    return Lines(Transcript(*(f"headswp/{name}.txt" for name in names)))
+def headswp_lines(*names):
+    return lines(transcript(*(f"headswp/{name}.txt" for name in names)))
 
 
 # The program's own lines that each manual must quote, byte for byte.
 QUOTED = {
     "UARTSET.TXT": ["Usage: UARTSET [PORT] [ADDRESS]",
-                    Lines(Transcript("uartset/invalid_port.txt"))[-1]]
+                    lines(transcript("uartset/invalid_port.txt"))[-1]]
     + [f"You must install COM{n} first!" for n in (1, 2, 3)]
     + ["No Serial Ports installed!", "Runtime error 203 at ssss:oooo.", "^C"],
-    "HEADSWP.TXT": HeadswpLines("usage")[:1]
-    + HeadswpLines("invalid", "detected", "no_track_count", "tracks_40", "tracks_80")
-    + HeadswpLines("full_run_tail")[:-1]
+    "HEADSWP.TXT": headswp_lines("usage")[:1]
+    + headswp_lines("invalid", "detected", "no_track_count", "tracks_40", "tracks_80")
+    + headswp_lines("full_run_tail")[:-1]
     + ["Specified drive is a fixed disk or a RAM disk"],
 }
 
 
-def Read(path):
+def read(path):
     with open(path, "rb") as f:
         return f.read()
 
 
-def BannerVersions():
+def banner_versions():
     """{program: version} as each program's banner gives it."""
     versions = {}
     for program in ("uartset", "headswp"):
-        banner = Transcript(f"{program}/banner.txt").decode("ascii")
+        banner = transcript(f"{program}/banner.txt").decode("ascii")
         versions[program.upper()] = re.search(r" Version (\d+\.\d+),", banner).group(1)
     return versions
 
 
-def CheckVersions(name, text):
+def check_versions(name, text):
     """Every "UARTSET n.nn" and "HEADSWP n.nn" in a text names the banner's version."""
     errors = []
-    for program, version in BannerVersions().items():
+    for program, version in banner_versions().items():
         for named in re.findall(rf"\b{program} (\d+\.\d+)\b", text):
             if named != version:
                 errors.append(f"{name} says {program} {named}, the banner {version}")
     return errors
 
 
-def CheckDosText(name, data):
+def check_dos_text(name, data):
     """A DOS text file: 8.3 name, plain ASCII, CRLF line ends, narrow lines."""
     errors = []
     if not re.fullmatch(r"[A-Z0-9_-]{1,8}\.[A-Z0-9_-]{1,3}", name):
@@ -109,7 +109,7 @@ def CheckDosText(name, data):
     return errors
 
 
-def LsmFields(lsm):
+def lsm_fields(lsm):
     """{field: value} of an LSM record, continuation lines joined by blanks."""
     fields, field = {}, None
     for line in lsm.split("\r\n"):
@@ -121,7 +121,7 @@ def LsmFields(lsm):
     return fields
 
 
-def CheckDescription(data):
+def check_description(data):
     """FILE_ID.DIZ: at most 10 lines of at most 45 characters."""
     errors = []
     lines = data.split(b"\r\n")[:-1]
@@ -133,38 +133,38 @@ def CheckDescription(data):
     return errors
 
 
-def CheckManuals(args):
+def check_manuals(args):
     errors = []
     text_dir = os.path.join(args.dist, "text")
     for name in MANUALS + ("DOSMAINT.LSM", LICENSE, DESCRIPTION):
-        data = Read(os.path.join(text_dir, name))
-        errors += CheckDosText(name, data)
-        errors += CheckVersions(name, data.decode("ascii", errors="replace"))
-    errors += CheckDescription(Read(os.path.join(text_dir, DESCRIPTION)))
+        data = read(os.path.join(text_dir, name))
+        errors += check_dos_text(name, data)
+        errors += check_versions(name, data.decode("ascii", errors="replace"))
+    errors += check_description(read(os.path.join(text_dir, DESCRIPTION)))
     for name, quoted in QUOTED.items():
-        lines = {line.strip() for line in Read(os.path.join(text_dir, name)).decode().split("\r\n")}
+        lines = {line.strip() for line in read(os.path.join(text_dir, name)).decode().split("\r\n")}
         errors += [f"{name} does not quote {q!r}" for q in quoted if q not in lines]
-    lsm = Read(os.path.join(text_dir, "DOSMAINT.LSM")).decode()
+    lsm = read(os.path.join(text_dir, "DOSMAINT.LSM")).decode()
     if not re.fullmatch(r"Begin3\r\n(?:[A-Z][\w-]*: .*\r\n(?: {16}.*\r\n)*)+End\r\n", lsm):
         errors.append("DOSMAINT.LSM is not an LSM record (Begin3, Field: value lines, End)")
-    fields = LsmFields(lsm)
+    fields = lsm_fields(lsm)
     errors += [f"DOSMAINT.LSM has no {field}" for field in LSM_FIELDS if not fields.get(field)]
     # The package has the version of its newest program, and says each one's.
-    versions = BannerVersions()
+    versions = banner_versions()
     newest = max(versions.values(), key=lambda v: tuple(map(int, v.split("."))))
     if fields.get("Version") != newest:
         errors.append(f"DOSMAINT.LSM: Version {fields.get('Version')!r}, the newest program's "
                       f"is {newest}")
     # Download sites list FILE_ID.DIZ's first line as the package's name and
     # version: they are the LSM's.
-    heading = Read(os.path.join(text_dir, DESCRIPTION)).decode("ascii", errors="replace")
+    heading = read(os.path.join(text_dir, DESCRIPTION)).decode("ascii", errors="replace")
     heading = heading.split("\r\n", 1)[0]
     named = f"{fields.get('Title')} {fields.get('Version')}: "
     if not heading.startswith(named):
         errors.append(f"{DESCRIPTION}'s first line {heading!r} does not begin with the LSM's "
                       f"title and version, {named!r}")
     for name in (DESCRIPTION, "DOSMAINT.LSM"):
-        text = Read(os.path.join(text_dir, name)).decode("ascii", errors="replace")
+        text = read(os.path.join(text_dir, name)).decode("ascii", errors="replace")
         errors += [f"{name} does not say {p} {v}" for p, v in versions.items()
                    if not re.search(rf"\b{p} {re.escape(v)}\b", " ".join(text.split()))]
     # The project is the author, no person.
@@ -174,8 +174,8 @@ def CheckManuals(args):
     if not re.fullmatch(r"\d{4}-\d\d-\d\d", fields.get("Entered-date", "")):
         errors.append(f"DOSMAINT.LSM: Entered-date {fields.get('Entered-date')!r} "
                       "is not YYYY-MM-DD")
-    license_text = Read(os.path.join(args.root, "LICENSE"))
-    if Read(os.path.join(text_dir, LICENSE)) != license_text.replace(b"\n", b"\r\n"):
+    license_text = read(os.path.join(args.root, "LICENSE"))
+    if read(os.path.join(text_dir, LICENSE)) != license_text.replace(b"\n", b"\r\n"):
         errors.append(f"{LICENSE} is not the tree's LICENSE with CRLF line ends")
     # The policy names the licence whose text LICENSE holds ("MIT License").
     policy = re.search(r"^Copying-policy: +(.*?)\r$", lsm, re.M)
@@ -184,33 +184,33 @@ def CheckManuals(args):
     return errors
 
 
-def Expected(args):
+def expected_files(args):
     """{DOS name: bytes} that the images and the package must hold."""
-    files = {name: Read(os.path.join(args.dos, name)) for name in PROGRAMS}
-    files.update({name: Read(os.path.join(args.dist, "text", name))
+    files = {name: read(os.path.join(args.dos, name)) for name in PROGRAMS}
+    files.update({name: read(os.path.join(args.dist, "text", name))
                   for name in MANUALS + (LICENSE, DESCRIPTION)})
     return files
 
 
-def Mtools(*command):
+def mtools(*command):
     # The images have no drive of mtools' own whose geometry it would check.
     env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
     return subprocess.run(command, capture_output=True, check=True, env=env).stdout
 
 
-def ImageFiles(path):
+def image_files(path):
     """{name: bytes} of every file on a FAT image, folders as NAME/NAME."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-image-") as folder:
-        Mtools("mcopy", "-s", "-n", "-i", path, "::*", folder)
+        mtools("mcopy", "-s", "-n", "-i", path, "::*", folder)
         files = {}
         for parent, _, names in os.walk(folder):
             for name in names:
                 full = os.path.join(parent, name)
-                files[os.path.relpath(full, folder).upper()] = Read(full)
+                files[os.path.relpath(full, folder).upper()] = read(full)
         return files
 
 
-def BootSectorDifferences(image, sector, layout):
+def boot_sector_differences(image, sector, layout):
     """What differs from the standard layout of a data diskette of the size,
     or []. The BIOS boots the sector: it must be marked bootable, and DOS
     takes the disk's geometry from its parameter block."""
@@ -230,16 +230,16 @@ def BootSectorDifferences(image, sector, layout):
     return errors
 
 
-def CheckImages(args):
-    errors, expected = [], Expected(args)
+def check_images(args):
+    errors, expected = [], expected_files(args)
     for image, layout in IMAGES.items():
         path = os.path.join(args.dist, image)
-        data = Read(path)
+        data = read(path)
         if len(data) != layout[0] * 1024:
             errors.append(f"{image}: {len(data)} bytes, expected {layout[0] * 1024}")
             continue
-        errors += BootSectorDifferences(image, data[:512], layout)
-        files = ImageFiles(path)
+        errors += boot_sector_differences(image, data[:512], layout)
+        files = image_files(path)
         if sorted(files) != sorted(expected):
             errors.append(f"{image} holds {sorted(files)}, expected {sorted(expected)}")
         for name, content in expected.items():
@@ -248,7 +248,7 @@ def CheckImages(args):
     return errors
 
 
-def TreeSources(args):
+def tree_sources(args):
     """What the package's sources must be: every file of the tree that git
     tracks (or, outside a git checkout, the build's list), less what came
     from elsewhere: third_party/ but its READMEs."""
@@ -263,7 +263,7 @@ def TreeSources(args):
                   and not (s.startswith("third_party/") and not s.endswith("/README.md")))
 
 
-def CheckPackage(args):
+def check_package(args):
     errors = []
     with zipfile.ZipFile(os.path.join(args.dist, "dosmaint.zip")) as package:
         names = package.namelist()
@@ -274,19 +274,19 @@ def CheckPackage(args):
                                                for part in n.rstrip("/").split("/"))]
         if not_dos:
             errors.append(f"package: names that are not 8.3: {not_dos}")
-        contents = Expected(args)
-        contents["DOSMAINT.LSM"] = Read(os.path.join(args.dist, "text", "DOSMAINT.LSM"))
+        contents = expected_files(args)
+        contents["DOSMAINT.LSM"] = read(os.path.join(args.dist, "text", "DOSMAINT.LSM"))
         for member in PACKAGE:
             if member in files and member != SOURCES:
                 if package.read(member) != contents[os.path.basename(member)]:
                     errors.append(f"package: {member} differs from the build's")
                 if not member.endswith(".COM"):
-                    errors += [f"package: {e}" for e in CheckDosText(
+                    errors += [f"package: {e}" for e in check_dos_text(
                         os.path.basename(member), package.read(member))]
         if SOURCES not in files:
             return errors
         sources_zip = package.read(SOURCES)
-    sources = TreeSources(args)
+    sources = tree_sources(args)
     if "tools/dosrun" not in sources or "dist/UARTSET.TXT" not in sources:
         errors.append("the tree's own files are not among the sources")
     with zipfile.ZipFile(io.BytesIO(sources_zip)) as zipped:
@@ -295,7 +295,7 @@ def CheckPackage(args):
             extra, missing = sorted(set(held) - set(sources)), sorted(set(sources) - set(held))
             errors.append(f"{SOURCES}: extra {extra[:10]}, missing {missing[:10]}")
         for source in sources:  # whole files, with their own line ends
-            if source in held and zipped.read(source) != Read(os.path.join(args.root, source)):
+            if source in held and zipped.read(source) != read(os.path.join(args.root, source)):
                 errors.append(f"{SOURCES}: {source} differs from the tree's")
         # Unzipped on Unix, the scripts must still run.
         mode = zipped.getinfo("tools/dosrun").external_attr >> 16 if "tools/dosrun" in held else 0
@@ -304,30 +304,30 @@ def CheckPackage(args):
     return errors
 
 
-def Shipped(args):
+def shipped(args):
     """{where: bytes} of everything the build ships, and of every file
     inside each image and zip of it."""
     shipped = {}
 
-    def Add(where, data):
+    def add(where, data):
         shipped[where] = data
         if data[:4] == b"PK\x03\x04":
             with zipfile.ZipFile(io.BytesIO(data)) as zipped:
                 for name in zipped.namelist():
                     if not name.endswith("/"):
-                        Add(f"{where}:{name}", zipped.read(name))
+                        add(f"{where}:{name}", zipped.read(name))
 
     for image in IMAGES:
         path = os.path.join(args.dist, image)
-        Add(image, Read(path))
-        for name, data in ImageFiles(path).items():
-            Add(f"{image}:{name}", data)
-    Add("dosmaint.zip", Read(os.path.join(args.dist, "dosmaint.zip")))
+        add(image, read(path))
+        for name, data in image_files(path).items():
+            add(f"{image}:{name}", data)
+    add("dosmaint.zip", read(os.path.join(args.dist, "dosmaint.zip")))
     web = os.path.join(args.dist, "web")
     for parent, _, names in os.walk(web):
         for name in names:
             full = os.path.join(parent, name)
-            Add(os.path.relpath(full, args.dist), Read(full))
+            add(os.path.relpath(full, args.dist), read(full))
     return shipped
 
 
@@ -337,7 +337,7 @@ def Shipped(args):
 LICENCES = ("COPYING",)
 
 
-def ListedSums(args):
+def listed_sums(args):
     """{name: (sha256, README)} of every file that a README under
     third_party/ gives a sum of (a row "| `NAME` | ... | `SHA256` |")."""
     listed = {}
@@ -351,13 +351,13 @@ def ListedSums(args):
     return listed
 
 
-def Foreign(args):
+def foreign_files(args):
     """({sha256: what}, [(boot sector, what)], errors): what came from
     elsewhere, to look for. The sums that the READMEs under third_party/
     give of its disk images and their files, so that the sources without
     the images (the package's) check as well; and of each image there, its
     own sums, which must be the READMEs', and its boot sector."""
-    listed, errors = ListedSums(args), []
+    listed, errors = listed_sums(args), []
     files = {digest: f"{name} (by {readme})" for name, (digest, readme) in listed.items()
              if name not in LICENCES}
     sectors = []
@@ -367,11 +367,11 @@ def Foreign(args):
                 continue
             full = os.path.join(parent, name)
             what = os.path.relpath(full, args.root)
-            data = Read(full)
+            data = read(full)
             sectors.append((data[:512], what))
             found = {name: (data, what)}
             found.update({inner: (content, f"{what}:{inner}")
-                          for inner, content in ImageFiles(full).items()})
+                          for inner, content in image_files(full).items()})
             for held, (content, where) in found.items():
                 digest = hashlib.sha256(content).hexdigest()
                 files[digest] = where
@@ -383,18 +383,18 @@ def Foreign(args):
     return files, sectors, errors
 
 
-def CheckShipped(args):
+def check_shipped(args):
     """Nothing the project ships holds what came from elsewhere (the FreeDOS
     diskette the tests boot, its files, anything under third_party/ but the
     READMEs): not the images, not the package, not its sources, not the web
     page."""
-    foreign, sectors, errors = Foreign(args)
+    foreign, sectors, errors = foreign_files(args)
     if not foreign:
         return [f"no disk image under {args.root}/third_party, nor a sum of one in its "
                 "READMEs, to look for"]
     if not sectors:
         print("    (no disk image under third_party/: looked for by the sums its READMEs give)")
-    for where, data in sorted(Shipped(args).items()):
+    for where, data in sorted(shipped(args).items()):
         what = foreign.get(hashlib.sha256(data).hexdigest())
         if what:
             errors.append(f"{where} is {what}")
@@ -405,18 +405,18 @@ def CheckShipped(args):
     return errors
 
 
-def PageDownloads(args):
+def page_downloads(args):
     """The files the web page offers for download, in its order."""
     with open(os.path.join(args.root, "dist", "web", "index.html")) as f:
         return re.findall(r'<a href="([^"/]+)" download>', f.read())
 
 
-def CheckChecksums(args):
+def check_checksums(args):
     """CHECKSUMS, in build/dist and in the page's folder: sha256sum's lines,
     one for each file the page offers (but itself), whose sums are those of
     the files beside it; and sha256sum -c agrees."""
     errors = []
-    offered = PageDownloads(args)
+    offered = page_downloads(args)
     if CHECKSUMS not in offered:
         errors.append(f"the web page offers {offered}, not {CHECKSUMS}")
     offered = [name for name in offered if name != CHECKSUMS]
@@ -428,8 +428,8 @@ def CheckChecksums(args):
         if not os.path.isfile(os.path.join(folder, CHECKSUMS)):
             errors.append(f"no {where}")
             continue
-        data = Read(os.path.join(folder, CHECKSUMS))
-        errors += [e for e in CheckDosText(CHECKSUMS, data) if "columns" not in e]
+        data = read(os.path.join(folder, CHECKSUMS))
+        errors += [e for e in check_dos_text(CHECKSUMS, data) if "columns" not in e]
         lines = data.decode("ascii", errors="replace").split("\r\n")[:-1]
         listed = [re.fullmatch(r"([0-9a-f]{64})  (\S+)", line) for line in lines]
         if not all(listed):
@@ -440,7 +440,7 @@ def CheckChecksums(args):
             errors.append(f"{where} lists {names}, the page offers {offered}")
         for m in listed:
             path = os.path.join(folder, m.group(2))
-            if os.path.isfile(path) and hashlib.sha256(Read(path)).hexdigest() != m.group(1):
+            if os.path.isfile(path) and hashlib.sha256(read(path)).hexdigest() != m.group(1):
                 errors.append(f"{where}: the sum of {m.group(2)} is not the file's beside it")
         # What a visitor runs, and the programs as the build made them.
         check = subprocess.run(["sha256sum", "--check", "--strict", CHECKSUMS], cwd=folder,
@@ -449,54 +449,55 @@ def CheckChecksums(args):
             errors.append(f"sha256sum -c {where}: {check.stdout}{check.stderr}".strip())
         for program in PROGRAMS:
             path = os.path.join(folder, program)
-            if os.path.isfile(path) and Read(path) != Read(os.path.join(args.dos, program)):
+            if os.path.isfile(path) and read(path) != read(os.path.join(args.dos, program)):
                 errors.append(f"{os.path.dirname(where)}/{program} is not build/dos's")
     return errors
 
 
-def RunFromImage(image, helpers, emulator="dosbox"):
+def run_from_image(image, helpers, emulator="dosbox"):
     """Runs both programs from the image in drive A: and returns the
     session's result."""
     session = Session(Machine(emulator),
-                      HelperFiles(helpers, "RUNPROG", "SCRDUMP", "VIDSET", "BDADUMP"), floppy=image)
-    session.Add("VIDSET 3 0 0", "BDADUMP > B.TXT", *RunLines("A:\\UARTSET", "", "U.TXT"),
-                "SCRDUMP > S.TXT", *RunLines("A:\\HEADSWP", "/NOH", "H.TXT"),
+                      helper_files(helpers, "RUNPROG", "SCRDUMP", "VIDSET", "BDADUMP"),
+                      floppy=image)
+    session.add("VIDSET 3 0 0", "BDADUMP > B.TXT", *run_lines("A:\\UARTSET", "", "U.TXT"),
+                "SCRDUMP > S.TXT", *run_lines("A:\\HEADSWP", "/NOH", "H.TXT"),
                 "TYPE A:\\HEADSWP.TXT > T.TXT")
-    return Run(session)
+    return run(session)
 
 
-def CheckDosBox(args, emulator="dosbox"):
+def check_dos_box(args, emulator="dosbox"):
     errors = []
     images = [os.path.join(args.dist, image) for image in IMAGES]
     with ThreadPoolExecutor(len(images)) as pool:
-        runs = list(pool.map(lambda image: RunFromImage(image, args.helpers, emulator), images))
-    manual = Read(os.path.join(args.dist, "text", "HEADSWP.TXT"))
+        runs = list(pool.map(lambda image: run_from_image(image, args.helpers, emulator), images))
+    manual = read(os.path.join(args.dist, "text", "HEADSWP.TXT"))
     for image, result in zip(IMAGES, runs):
         try:
-            missing = result.Missing("B.TXT", "S.TXT", "T.TXT")
+            missing = result.what_is_missing("B.TXT", "S.TXT", "T.TXT")
             if missing:
                 raise ValueError(missing)
-            uartset, headswp = ParseRun(result.files, "U.TXT"), ParseRun(result.files, "H.TXT")
+            uartset, headswp = parse_run(result.files, "U.TXT"), parse_run(result.files, "H.TXT")
         except ValueError as e:
             errors.append(f"{image}: {e}")
             continue
         files = result.files
-        if BdaDump.Parse(files["B.TXT"]).table != (0x3F8, 0x2F8, 0, 0):
+        if BdaDump.parse(files["B.TXT"]).table != (0x3F8, 0x2F8, 0, 0):
             errors.append(f"{image}: {emulator} did not start with two serial ports")
         if (uartset.stdout, uartset.exit_code) != (b"", 0):
             errors.append(f"{image}: UARTSET with no parameters: {uartset}")
-        errors += [f"{image}: UARTSET's screen: {e}" for e in Screen.Parse(
-            files["S.TXT"]).Differences(ExpectedScreen("uartset/usage.txt", 3))]
-        if (headswp.stdout, headswp.exit_code) != (Transcript("headswp/usage.txt"), 1):
+        errors += [f"{image}: UARTSET's screen: {e}" for e in Screen.parse(
+            files["S.TXT"]).differences(expected_screen("uartset/usage.txt", 3))]
+        if (headswp.stdout, headswp.exit_code) != (transcript("headswp/usage.txt"), 1):
             errors.append(f"{image}: HEADSWP /NOH: {headswp}")
         if files["T.TXT"] != manual:
             errors.append(f"{image}: TYPE A:\\HEADSWP.TXT shows other bytes than the manual")
     return errors
 
 
-CHECKS = {"manuals": CheckManuals, "images": CheckImages, "package": CheckPackage,
-          "shipped": CheckShipped, "checksums": CheckChecksums,
-          "dosbox": CheckDosBox, "qemu": lambda args: CheckDosBox(args, "qemu")}
+CHECKS = {"manuals": check_manuals, "images": check_images, "package": check_package,
+          "shipped": check_shipped, "checksums": check_checksums,
+          "dosbox": check_dos_box, "qemu": lambda args: check_dos_box(args, "qemu")}
 
 
 def main():

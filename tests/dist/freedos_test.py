@@ -18,7 +18,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from dospc import qemu
 from dospc.paths import ROOT
-from support.report import ReportCases
+from support.report import report_cases
 
 DISKETTE = "third_party/freedos/freedos-720k.img"
 README = os.path.join(ROOT, "third_party", "freedos", "README.md")
@@ -43,14 +43,14 @@ freedos_tests(Boots)
 """
 
 
-def ReadmeSums():
+def readme_sums():
     with open(README) as f:
         return dict(re.findall(r"^\| `([^`]+)` \|.*\| `([0-9a-f]{64})` \|$", f.read(), re.M))
 
 
-def CheckReadme():
+def check_readme():
     """The sums and versions that the line gives are the README's."""
-    sums, errors = ReadmeSums(), []
+    sums, errors = readme_sums(), []
     for name, digest in ((os.path.basename(DISKETTE), qemu.FREEDOS_SHA256),
                          (qemu.FREEDOS_LICENSE, qemu.FREEDOS_LICENSE_SHA256)):
         if sums.get(name) != digest:
@@ -64,7 +64,7 @@ def CheckReadme():
     return errors
 
 
-def CheckFiles():
+def check_files():
     """Where the diskette and its licence are there, they have those sums;
     None where neither is."""
     folder = os.path.dirname(qemu.FREEDOS_IMAGE)
@@ -83,12 +83,12 @@ def CheckFiles():
     return errors if checked else None
 
 
-def CheckLine():
+def check_line():
     """One line with both files, their sums, the folder and the origin."""
     saved = qemu.FREEDOS_IMAGE
     qemu.FREEDOS_IMAGE = "/nowhere/third_party/freedos/freedos-720k.img"
     try:
-        line = qemu.DisketteMissing()
+        line = qemu.diskette_missing()
     finally:
         qemu.FREEDOS_IMAGE = saved
     wanted = ("/nowhere/third_party/freedos/freedos-720k.img", qemu.FREEDOS_SHA256,
@@ -98,11 +98,11 @@ def CheckLine():
     return []
 
 
-def Git(tree, *args):
+def git(tree, *args):
     subprocess.run(["git", "-C", tree, *args], check=True, capture_output=True)
 
 
-def RunProject(kind, cmake, ctest):
+def run_project(kind, cmake, ctest):
     """Makes a small project of `kind` (untracked-missing, untracked-present,
     git-untracked, git-holds-missing), runs its test through ctest -L freedos
     and returns (ctest's exit status, its output, the tree's image path)."""
@@ -117,13 +117,13 @@ def RunProject(kind, cmake, ctest):
         image = os.path.join(tree, DISKETTE)
         os.makedirs(os.path.dirname(image))
         if kind.startswith("git"):
-            Git(tree, "init", "-q")
-            Git(tree, "add", "CMakeLists.txt")
+            git(tree, "init", "-q")
+            git(tree, "add", "CMakeLists.txt")
         if kind in ("untracked-present", "git-holds-missing"):
             with open(image, "wb") as f:
                 f.write(bytes(737280))
         if kind == "git-holds-missing":
-            Git(tree, "add", DISKETTE)
+            git(tree, "add", DISKETTE)
             os.remove(image)
         build = os.path.join(tree, "build")
         subprocess.run([cmake, "-S", tree, "-B", build], check=True, capture_output=True)
@@ -142,12 +142,12 @@ PROJECT_CASES = [
 ]
 
 
-def CheckProject(kind, verdict, status, cmake, ctest):
+def check_project(kind, verdict, status, cmake, ctest):
     """The errors, or None where the case cannot run (no git)."""
     if kind.startswith("git") and shutil.which("git") is None:
         print(f"[NOT RUN] Project.{kind}: no git on this machine")
         return None
-    code, output, image = RunProject(kind, cmake, ctest)
+    code, output, image = run_project(kind, cmake, ctest)
     errors = []
     result = re.search(r"Test +#1: Boots \.+\s*(?:\*\*\*)?(\w+)", output)
     if not result or result.group(1) != verdict:
@@ -170,12 +170,12 @@ def main():
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--ctest", default="ctest")
     args = parser.parse_args()
-    results = [("Readme.SumsAndVersions", CheckReadme()), ("Files.Sums", CheckFiles()),
-               ("Line.NamesFilesSumsPlaceOrigin", CheckLine())]
+    results = [("Readme.SumsAndVersions", check_readme()), ("Files.Sums", check_files()),
+               ("Line.NamesFilesSumsPlaceOrigin", check_line())]
     with ThreadPoolExecutor(len(PROJECT_CASES)) as pool:
-        results += pool.map(lambda case: (f"Project.{case[0]}", CheckProject(
+        results += pool.map(lambda case: (f"Project.{case[0]}", check_project(
             *case, args.cmake, args.ctest)), PROJECT_CASES)
-    return ReportCases([(name, errors) for name, errors in results if errors is not None])
+    return report_cases([(name, errors) for name, errors in results if errors is not None])
 
 
 if __name__ == "__main__":

@@ -9,18 +9,18 @@ import math
 import os
 
 from dospc.paths import ROOT
-from support.link_map import LONGEST_TAIL, MemoryParagraphs, ReservedHeapBytes, RunParagraphs
-from support.report import ReportCases
+from support.link_map import LONGEST_TAIL, memory_paragraphs, reserved_heap_bytes, run_paragraphs
+from support.report import report_cases
 
 EXAMPLE = "COM3 3E8"  # UARTSET's example: one argument item a word
 
 
-def KiB(paragraphs):
+def kib(paragraphs):
     """Rounded up to a tenth: a user who gives that much has enough."""
     return f"{math.ceil(paragraphs * 16 * 10 / 1024) / 10:.1f}"
 
 
-def Check(path, texts):
+def check(path, texts):
     """The texts the file must hold, line ends and indents read as blanks."""
     with open(os.path.join(ROOT, path), newline="") as f:
         words = " ".join(f.read().split())
@@ -32,35 +32,35 @@ def main():
     parser.add_argument("--uartset-map", required=True)
     parser.add_argument("--headswp-map", required=True)
     args = parser.parse_args()
-    start = MemoryParagraphs(args.uartset_map)
-    item = ReservedHeapBytes(args.uartset_map)
-    example = RunParagraphs(args.uartset_map, len(EXAMPLE.split()))
-    longest = RunParagraphs(args.uartset_map, LONGEST_TAIL)
-    headswp = MemoryParagraphs(args.headswp_map)
+    start = memory_paragraphs(args.uartset_map)
+    item = reserved_heap_bytes(args.uartset_map)
+    example = run_paragraphs(args.uartset_map, len(EXAMPLE.split()))
+    longest = run_paragraphs(args.uartset_map, LONGEST_TAIL)
+    headswp = memory_paragraphs(args.headswp_map)
     # The texts say HEADSWP needs no more for any command line: it keeps no heap.
-    any_line = ([] if RunParagraphs(args.headswp_map, LONGEST_TAIL) == headswp else
+    any_line = ([] if run_paragraphs(args.headswp_map, LONGEST_TAIL) == headswp else
                 [f"HEADSWP's link map reserves heap now: the texts' \"with any command line\" "
-                 f"is wrong ({RunParagraphs(args.headswp_map, LONGEST_TAIL):X}h for its "
+                 f"is wrong ({run_paragraphs(args.headswp_map, LONGEST_TAIL):X}h for its "
                  f"longest line)"])
     tail = f"{LONGEST_TAIL} characters that make {LONGEST_TAIL} parameters"
-    return ReportCases([
-        ("README", any_line + Check("README.md", [
-            f"To start, UARTSET needs {start:X}h paragraphs of memory (about {KiB(start)} KiB), "
-            f"HEADSWP {headswp:X}h (about {KiB(headswp)} KiB)",
+    return report_cases([
+        ("README", any_line + check("README.md", [
+            f"To start, UARTSET needs {start:X}h paragraphs of memory (about {kib(start)} KiB), "
+            f"HEADSWP {headswp:X}h (about {kib(headswp)} KiB)",
             f"HEADSWP then runs in {headswp:X}h with any command line.",
             f"UARTSET keeps each of its parameters in {item} bytes of memory",
             f"`UARTSET {EXAMPLE}` needs {example:X}h paragraphs", tail,
-            f"needs {longest:X}h (about {KiB(longest)} KiB), which is enough for any command line",
+            f"needs {longest:X}h (about {kib(longest)} KiB), which is enough for any command line",
         ])),
-        ("UARTSET.TXT", Check("dist/UARTSET.TXT", [
-            f"{start:X}h (about {KiB(start)} KiB) to start, and {item} bytes more for every "
+        ("UARTSET.TXT", check("dist/UARTSET.TXT", [
+            f"{start:X}h (about {kib(start)} KiB) to start, and {item} bytes more for every "
             f"parameter after the first, so UARTSET {EXAMPLE} needs {example:X}h paragraphs.",
-            tail, f"needs {longest:X}h paragraphs (about {KiB(longest)} KiB)",
+            tail, f"needs {longest:X}h paragraphs (about {kib(longest)} KiB)",
             f"less memory than UARTSET needs to start ({start:X}h paragraphs)",
         ])),
-        ("HEADSWP.TXT", any_line + Check("dist/HEADSWP.TXT", [
-            f"Memory: {headswp:X}h paragraphs (about {KiB(headswp)} KiB), with any command line.",
-            f"less memory than it needs ({headswp:X}h paragraphs, about {KiB(headswp)} KiB)",
+        ("HEADSWP.TXT", any_line + check("dist/HEADSWP.TXT", [
+            f"Memory: {headswp:X}h paragraphs (about {kib(headswp)} KiB), with any command line.",
+            f"less memory than it needs ({headswp:X}h paragraphs, about {kib(headswp)} KiB)",
         ])),
     ])
 

@@ -13,14 +13,14 @@ from concurrent.futures import ThreadPoolExecutor
 
 import dosrun_cli
 from dospc.paths import ROOT
-from support.report import ReportCases
+from support.report import report_cases
 
 TEXT_COLUMNS, TEXT_ROWS = 80, 25
 # A line of the README that made a picture: the command in backticks.
 COMMAND = re.compile(r"`(tools/dosrun [^`]*--screenshot (docs/[\w.-]+\.png)[^`]*)`")
 
 
-def Pixels(node_modules, path):
+def pixels(node_modules, path):
     """(width, height, RGBA bytes) of a PNG, decoded by pngjs."""
     out = subprocess.run(["node", os.path.join(ROOT, "tools", "node", "png_pixels.js"),
                           node_modules, path], capture_output=True, check=True).stdout
@@ -31,7 +31,7 @@ def Pixels(node_modules, path):
     return width, height, data
 
 
-def Differences(got, expected, cursor):
+def differences(got, expected, cursor):
     """Pixels that differ outside the cursor's character cell."""
     width, height, pixels = got
     if (width, height) != expected[:2]:
@@ -53,17 +53,17 @@ def Differences(got, expected, cursor):
     return []
 
 
-def CheckPicture(command, picture, args):
+def check_picture(command, picture, args):
     argv = shlex.split(command)[1:]
     with tempfile.TemporaryDirectory(prefix="dosmaint-picture-") as scratch:
         made = os.path.join(scratch, "picture.png")
         argv[argv.index(picture)] = made
-        options = dosrun_cli.ParseCommandLine(argv)
-        _, _, cursor = dosrun_cli.RunProgram(options, args.dos, args.helpers)
+        options = dosrun_cli.parse_command_line(argv)
+        _, _, cursor = dosrun_cli.run_program(options, args.dos, args.helpers)
         if not os.path.exists(made):
             return ["the command wrote no picture"]
-        return Differences(Pixels(args.node_modules, made),
-                           Pixels(args.node_modules, os.path.join(ROOT, picture)), cursor)
+        return differences(pixels(args.node_modules, made),
+                           pixels(args.node_modules, os.path.join(ROOT, picture)), cursor)
 
 
 def main():
@@ -76,11 +76,11 @@ def main():
         commands = COMMAND.findall(f.read())
     with ThreadPoolExecutor(max(1, len(commands))) as pool:
         results = list(pool.map(
-            lambda c: (f"Picture.{os.path.basename(c[1])}", CheckPicture(*c, args)),
+            lambda c: (f"Picture.{os.path.basename(c[1])}", check_picture(*c, args)),
             commands))
     if not commands:
         results = [("Picture.README", ["the README names no picture made by tools/dosrun"])]
-    return ReportCases(results)
+    return report_cases(results)
 
 
 if __name__ == "__main__":

@@ -9,17 +9,17 @@ import sys
 
 import dosrun_cli
 from dospc.paths import ROOT
-from support.report import ReportCases
+from support.report import report_cases
 
 OPTION = re.compile(r"^    (--[\w-]+)(?: [A-Z][\w.]*)?(.*)$")
 CONTINUED = re.compile(r"^ {15,}\S")
 
 
-def Words(text):
+def words(text):
     return " ".join(text.split())
 
 
-def OptionTexts(readme):
+def option_texts(readme):
     """{--option: its text} from the README's indented option list."""
     texts, current = {}, None
     for line in readme.split("\n"):
@@ -31,27 +31,27 @@ def OptionTexts(readme):
             texts[current] += " " + line
         else:
             current = None
-    return {option: Words(text) for option, text in texts.items()}
+    return {option: words(text) for option, text in texts.items()}
 
 
 def main():
     with open(os.path.join(ROOT, "README.md")) as f:
         readme = f.read()
-    texts = OptionTexts(readme)
+    texts = option_texts(readme)
     results = []
-    for option, help_text in dosrun_cli.OptionHelp().items():
+    for option, help_text in dosrun_cli.option_help().items():
         said = texts.get(f"--{option}")
-        errors = [] if said is not None and Words(help_text) in said else [
+        errors = [] if said is not None and words(help_text) in said else [
             f"the README says {said!r}\n--help says {help_text!r}"]
         results.append((f"Option.{option}", errors))
-    stale = sorted(set(texts) - {f"--{option}" for option in dosrun_cli.OptionHelp()})
+    stale = sorted(set(texts) - {f"--{option}" for option in dosrun_cli.option_help()})
     results.append(("Option.NoneBeyondHelp", [f"the README lists {stale}, which --help has not"]
                     if stale else []))
     for name in ("FAILED", "DID_NOT_RUN", "NOT_INSTALLED"):
         code = getattr(dosrun_cli, name)
         results.append((f"ExitStatus.{name}", [] if f"\n- {code}: " in readme else [
             f"the README does not list exit status {code}"]))
-    return ReportCases(results)
+    return report_cases(results)
 
 
 if __name__ == "__main__":

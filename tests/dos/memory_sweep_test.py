@@ -13,12 +13,12 @@ import re
 import sys
 from dataclasses import dataclass
 
-from dospc import EMULATORS, Machine, Run, Session
-from dospc.helpers import HelperFiles
-from dospc.records import RunLines
-from support.expected import Transcript
-from support.link_map import LONGEST_TAIL, MemoryParagraphs, RunParagraphs
-from support.report import ReportCases, RunSessions
+from dospc import EMULATORS, Machine, run, Session
+from dospc.helpers import helper_files
+from dospc.records import run_lines
+from support.expected import transcript
+from support.link_map import LONGEST_TAIL, memory_paragraphs, run_paragraphs
+from support.report import report_cases, run_sessions
 
 PSP_PARAGRAPHS = 0x10
 STEP = 0x10  # paragraphs between two grants of the sweep
@@ -56,7 +56,7 @@ START_UP_203 = re.escape(b"Runtime error 203 at 0000:0000.\r\n")
 NOT_ENOUGH_MEMORY = re.escape(b"Not enough memory\r\n")
 
 
-def Programs(emulator):
+def programs(emulator):
     """UARTSET: one argument item shows its usage; 127 slashes are 127
     items, the most a tail can make, and in one paragraph less the last of
     them finds no room (error 203 at its call, not the start-up's). HEADSWP:
@@ -64,11 +64,11 @@ def Programs(emulator):
     line, a cleaning run padded with blanks, needs what it needs to start.
     The session's PC has no diskette: where the BIOS still reports a drive
     type (its record says), detection wins over /T40."""
-    drive = EMULATORS[emulator].DriveType(Machine(emulator), None)
+    drive = EMULATORS[emulator].drive_type(Machine(emulator), None)
     tracks = (("headswp/tracks_40.txt",) if drive is None else
               ("headswp/detected.txt",
                "headswp/tracks_40.txt" if drive == 360 else "headswp/tracks_80.txt"))
-    cleaning_run = Transcript("headswp/banner.txt", *tracks, "headswp/full_run_tail.txt")
+    cleaning_run = transcript("headswp/banner.txt", *tracks, "headswp/full_run_tail.txt")
     return {
         "uartset": Program(
             "UARTSET", Line("COM3", START_UP_203, 203, b"", 0),
@@ -78,7 +78,7 @@ def Programs(emulator):
         "headswp": Program(
             "HEADSWP",
             Line("", NOT_ENOUGH_MEMORY, 1,
-                 Transcript("headswp/banner.txt", "headswp/usage.txt"), 1),
+                 transcript("headswp/banner.txt", "headswp/usage.txt"), 1),
             Line("A: /T40 /P1", NOT_ENOUGH_MEMORY, 1, cleaning_run, 0, fill=" "),
             0),
     }
@@ -88,7 +88,7 @@ RUNPROG_LINES = re.compile(rb"(.*?)GRANT (\S{4}) GUARD (OK|BAD \w{5}-\w{5}) CHAI
                            rb"(?:EXIT ([0-9A-F]{2})|EXEC FAILED)\r\n", re.S)
 
 
-def Grants(image_size, needed, spare):
+def grants_to_try(image_size, needed, spare):
     """Every STEP from the least any DOS could start the program in, a few
     paragraph by paragraph at the edges, and some large blocks."""
     least = PSP_PARAGRAPHS + (image_size + 15) // 16
@@ -98,7 +98,7 @@ def Grants(image_size, needed, spare):
     return sorted(grants | set(LARGE_GRANTS)), least
 
 
-def CheckRun(line, grant, needed, least, spare, data, loaded_below):
+def check_run(line, grant, needed, least, spare, data, loaded_below):
     """What is wrong with one run of `line`; `loaded_below` says whether a
     smaller grant of the sweep already started the program."""
     m = RUNPROG_LINES.fullmatch(data)
@@ -126,35 +126,35 @@ def CheckRun(line, grant, needed, least, spare, data, loaded_below):
     return errors
 
 
-def RunLine(program, line, grant, index):
+def run_line(program, line, grant, index):
     runner = f"/M {grant:X} /G" + (f" /F {LONGEST_TAIL:X} {ord(line.fill):X}" if line.fill else "")
-    return RunLines(program.name, line.tail, f"O{index}.TXT", stdin="NUL", runner=runner)
+    return run_lines(program.name, line.tail, f"O{index}.TXT", stdin="NUL", runner=runner)
 
 
-def RunSession(name, emulator, com, map_file, helpers):
-    program = Programs(emulator)[name]
+def run_session(name, emulator, com, map_file, helpers):
+    program = programs(emulator)[name]
     with open(com, "rb") as f:
         image_size = len(f.read())
-    needed = MemoryParagraphs(map_file)
-    longest = RunParagraphs(map_file, program.blocks)
+    needed = memory_paragraphs(map_file)
+    longest = run_paragraphs(map_file, program.blocks)
     spare = LOADER_SPARE_ON.get(emulator, LOADER_SPARE)
-    grants, least = Grants(image_size, needed, spare)
+    grants, least = grants_to_try(image_size, needed, spare)
     # (case name, line, grant, what the line needs)
     runs = [(f"Grant{grant:04X}", program.sweep, grant, needed) for grant in grants]
     runs += [(f"LongestLineGrant{grant:04X}", program.longest, grant, longest)
              for grant in (longest - 1, longest)]
     session = Session(Machine(emulator), {f"{program.name}.COM": com,
-                                          **HelperFiles(helpers, "RUNPROG", "ENDCLOSE")})
+                                          **helper_files(helpers, "RUNPROG", "ENDCLOSE")})
     for index, (_, line, grant, _) in enumerate(runs):
-        session.Add(*RunLine(program, line, grant, index))
-    result = Run(session)
+        session.add(*run_line(program, line, grant, index))
+    result = run(session)
     cases, loaded = [], False
     for index, (case, line, grant, line_needs) in enumerate(runs):
         data = result.files.get(f"O{index}.TXT")
         if data is None:
-            cases.append((case, [result.Missing(f"O{index}.TXT")]))
+            cases.append((case, [result.what_is_missing(f"O{index}.TXT")]))
             continue
-        cases.append((case, CheckRun(line, grant, line_needs, least, spare, data, loaded)))
+        cases.append((case, check_run(line, grant, line_needs, least, spare, data, loaded)))
         loaded = loaded or b"EXEC FAILED" not in data
     return cases
 
@@ -167,9 +167,9 @@ def main():
     parser.add_argument("--helpers", required=True)
     parser.add_argument("--emulator", default="dosbox")
     args = parser.parse_args()
-    return ReportCases(RunSessions(
+    return report_cases(run_sessions(
         [args.program],
-        lambda n: RunSession(n, args.emulator, args.com, args.map, args.helpers)))
+        lambda n: run_session(n, args.emulator, args.com, args.map, args.helpers)))
 
 
 if __name__ == "__main__":

@@ -9,10 +9,10 @@ import argparse
 import sys
 from dataclasses import dataclass
 
-from dospc import Machine, Run, Session
-from dospc.helpers import HelperFiles
-from dospc.records import ParseRun, RunLines
-from support.report import ReportCases, RunSessions
+from dospc import Machine, run, Session
+from dospc.helpers import helper_files
+from dospc.records import parse_run, run_lines
+from support.report import report_cases, run_sessions
 
 MESSAGE = b"Needs an 80386 or later.\r\n"
 BDA_SERIAL = ("the COM table and the equipment byte", "40:0:12")
@@ -43,25 +43,25 @@ SESSIONS = {
 }
 
 
-def Monochrome(machine):
+def monochrome(machine):
     return machine.video in ("mda", "hercules")
 
 
-def Watched(machine):
+def watched_state(machine):
     """(what, MEMSAVE ranges) of the state a run must leave alone."""
-    segment = "B000" if Monochrome(machine) else "B800"
+    segment = "B000" if monochrome(machine) else "B800"
     return [BDA_SERIAL, VECTORS, CURSOR, ("video memory", f"{segment}:0:FA0")]
 
 
-def BatchLines(index, case, watched):
+def batch_lines(index, case, watched):
     ranges = " ".join(r for _, r in watched)
     return ([f"MEMSAVE B{index}.BIN {ranges}"]
-            + RunLines(case.program, case.args, f"O{index}.TXT", direct=True,
-                       exit_to=f"E{index}.TXT")
+            + run_lines(case.program, case.args, f"O{index}.TXT", direct=True,
+                        exit_to=f"E{index}.TXT")
             + [f"MEMSAVE A{index}.BIN {ranges}"])
 
 
-def Split(data, watched):
+def split(data, watched):
     """The MEMSAVE file cut into the watched parts."""
     parts, at = [], 0
     for _, ranges in watched:
@@ -71,12 +71,12 @@ def Split(data, watched):
     return parts
 
 
-def CheckCase(index, case, result, watched):
-    missing = result.Missing(f"B{index}.BIN", f"A{index}.BIN")
+def check_case(index, case, result, watched):
+    missing = result.what_is_missing(f"B{index}.BIN", f"A{index}.BIN")
     try:
         if missing:
             raise ValueError(missing)
-        run = ParseRun(result.files, f"O{index}.TXT", f"E{index}.TXT")
+        run = parse_run(result.files, f"O{index}.TXT", f"E{index}.TXT")
     except ValueError as e:
         return [str(e)]
     errors = []
@@ -84,8 +84,8 @@ def CheckCase(index, case, result, watched):
         errors.append(f"standard output {run.stdout!r}, expected {MESSAGE!r}")
     if run.exit_code != 1:
         errors.append(f"exit code {run.exit_code}, expected 1")
-    before = Split(result.files[f"B{index}.BIN"], watched)
-    after = Split(result.files[f"A{index}.BIN"], watched)
+    before = split(result.files[f"B{index}.BIN"], watched)
+    after = split(result.files[f"A{index}.BIN"], watched)
     for (what, _), b, a in zip(watched, before, after):
         if a != b:
             changed = [i for i in range(len(b)) if a[i:i + 1] != b[i:i + 1]]
@@ -93,19 +93,19 @@ def CheckCase(index, case, result, watched):
     return errors
 
 
-def RunSession(name, uartset, headswp, helpers):
+def run_session(name, uartset, headswp, helpers):
     machine = SESSIONS[name]
-    watched = Watched(machine)
+    watched = watched_state(machine)
     session = Session(machine, {"UARTSET.COM": uartset, "HEADSWP.COM": headswp,
-                                **HelperFiles(helpers, "MEMSAVE", "SETMODE", "ENDCLOSE")})
+                                **helper_files(helpers, "MEMSAVE", "SETMODE", "ENDCLOSE")})
     # Some text and the cursor below it, not at the bottom where it stays
     # when text scrolls.
-    mode = 7 if Monochrome(machine) else 3
-    session.Add(f"SETMODE {mode} 5 A", "ECHO Text before the runs")
+    mode = 7 if monochrome(machine) else 3
+    session.add(f"SETMODE {mode} 5 A", "ECHO Text before the runs")
     for index, case in enumerate(CASES):
-        session.Add(*BatchLines(index, case, watched))
-    result = Run(session)
-    return [(case.name, CheckCase(index, case, result, watched))
+        session.add(*batch_lines(index, case, watched))
+    result = run(session)
+    return [(case.name, check_case(index, case, result, watched))
             for index, case in enumerate(CASES)]
 
 
@@ -117,8 +117,8 @@ def main():
     parser.add_argument("--session", action="append", choices=sorted(SESSIONS))
     args = parser.parse_args()
     names = args.session or sorted(SESSIONS)
-    return ReportCases(RunSessions(
-        names, lambda n: RunSession(n, args.uartset, args.headswp, args.helpers)))
+    return report_cases(run_sessions(
+        names, lambda n: run_session(n, args.uartset, args.headswp, args.helpers)))
 
 
 if __name__ == "__main__":

@@ -9,13 +9,13 @@ import re
 import sys
 from dataclasses import dataclass
 
-from dospc import EMULATORS, Machine, Run, Session
+from dospc import EMULATORS, Machine, run, Session
 from dospc.disks import CMOS_DRIVE_TYPES
-from support.expected import ExpectedScreen, Lines, Transcript
-from dospc.helpers import HelperFiles
-from support.link_map import MemoryParagraphs
-from dospc.records import BdaDump, ParseRun, RunLines
-from support.report import ReportCases, RunSessions
+from support.expected import expected_screen, lines, transcript
+from dospc.helpers import helper_files
+from support.link_map import memory_paragraphs
+from dospc.records import BdaDump, parse_run, run_lines
+from support.report import report_cases, run_sessions
 from dospc.screens import Screen
 
 # (COM table, equipment byte), as BDASET sets them: DOSBox's bits.
@@ -30,8 +30,8 @@ class PowerOn:
     many ports (its record's bits, which differ from DOSBox's)."""
     table: tuple
 
-    def On(self, emulator):
-        return self.table, EMULATORS[emulator].Equipment(sum(1 for w in self.table if w))
+    def on(self, emulator):
+        return self.table, EMULATORS[emulator].power_on_equipment(sum(1 for w in self.table if w))
 
 
 THREE_AT_POWER_ON, FOUR_AT_POWER_ON = PowerOn(THREE_PORTS[0]), PowerOn(FOUR_PORTS[0])
@@ -61,10 +61,10 @@ class Case:
     stdout: str = ""             # regular expression for UARTSET's stdout
 
 
-def OnPc(case, emulator):
+def on_pc(case, emulator):
     """The case with its power-on expectations as `emulator` has them."""
     if isinstance(case.bda_after, PowerOn):
-        return dataclasses.replace(case, bda_after=case.bda_after.On(emulator))
+        return dataclasses.replace(case, bda_after=case.bda_after.on(emulator))
     return case
 
 
@@ -130,48 +130,48 @@ SESSIONS = {
 }
 
 
-def Com3(name, screen, video, **fields):
+def com3(name, screen, video, **fields):
     return Case(name, "COM3 3E8", screen, "com3_example", 0, THREE_PORTS, bda_before=TWO_PORTS,
                 video=video, **fields)
 
 
-def TextCases(mode):
+def text_cases(mode):
     """UARTSET's screen in a text mode: from the top, from the bottom row
     (scrolling) and over a painted attribute."""
-    return [Com3("FromTheTop", "com3_example", (mode, 0, 0)),
-            Com3("BottomRowScrolls", "com3_example_bottom_row", (mode, 24, 0)),
-            Com3("AttributeUnderCursorWithoutBlink", "com3_example_painted", (mode, 2, 5),
+    return [com3("FromTheTop", "com3_example", (mode, 0, 0)),
+            com3("BottomRowScrolls", "com3_example_bottom_row", (mode, 24, 0)),
+            com3("AttributeUnderCursorWithoutBlink", "com3_example_painted", (mode, 2, 5),
                  paint=0x9E)]
 
 
-def GraphicsCase(mode):
-    return Com3("GraphicsModeSwitchedToColourText", "com3_example", (mode, 0, 0), mode_after=3)
+def graphics_case(mode):
+    return com3("GraphicsModeSwitchedToColourText", "com3_example", (mode, 0, 0), mode_after=3)
 
 
-FORTY_COLUMNS = Com3("FortyColumns", "com3_example_40_columns", (1, 0, 0))
-MONOCHROME_TEXT = Com3("MonochromeText", "com3_example", (7, 0, 0))  # at B000h
+FORTY_COLUMNS = com3("FortyColumns", "com3_example_40_columns", (1, 0, 0))
+MONOCHROME_TEXT = com3("MonochromeText", "com3_example", (7, 0, 0))  # at B000h
 
 # DOSBox-X: the same sessions, the main cases also on a 486 and a Pentium,
 # and UARTSET's screen on each classic video card in its own modes.
 SESSIONS["dosbox-x"] = {
     **SESSIONS["dosbox"],
-    "hercules": (Machine(video="hercules"), MONOCHROME_CASES + TextCases(7)),
+    "hercules": (Machine(video="hercules"), MONOCHROME_CASES + text_cases(7)),
     "svga_s3": (Machine(cpu="pentium"), MAIN_CASES + [FORTY_COLUMNS, MONOCHROME_TEXT]),
     "vgaonly": (Machine(video="vgaonly", cpu="486"),
                 MAIN_CASES + [FORTY_COLUMNS, MONOCHROME_TEXT]),
-    "ega": (Machine(video="ega"), TextCases(3) + [GraphicsCase(0x10), FORTY_COLUMNS,
-                                                  MONOCHROME_TEXT]),
-    "cga": (Machine(video="cga"), TextCases(3) + [GraphicsCase(0x04), FORTY_COLUMNS]),
-    "mda": (Machine(video="mda"), TextCases(7)),
+    "ega": (Machine(video="ega"), text_cases(3) + [graphics_case(0x10), FORTY_COLUMNS,
+                                                   MONOCHROME_TEXT]),
+    "cga": (Machine(video="cga"), text_cases(3) + [graphics_case(0x04), FORTY_COLUMNS]),
+    "mda": (Machine(video="mda"), text_cases(7)),
 }
 # DOSBox's sessions that an emulator's PC cannot be, and why (its record).
 NOT_RUN = {emulator: {name: why for name, (machine, _) in SESSIONS["dosbox"].items()
-                      if name not in sessions and (why := EMULATORS[emulator].Refusal(
+                      if name not in sessions and (why := EMULATORS[emulator].refusal(
                           dataclasses.replace(machine, emulator=emulator)))}
            for emulator, sessions in SESSIONS.items()}
 
 
-def BatchLines(index, case):
+def batch_lines(index, case):
     lines = []
     if case.bda_before:
         table, equipment = case.bda_before
@@ -184,15 +184,15 @@ def BatchLines(index, case):
         vidset += f" {case.columns_cell:X}"
     lines.append(vidset)
     lines.append(f"BDADUMP > P{index}.TXT")
-    lines += RunLines("UARTSET", case.args, f"O{index}.TXT", direct=case.direct,
-                      exit_to=f"E{index}.TXT", runner=case.runner)
+    lines += run_lines("UARTSET", case.args, f"O{index}.TXT", direct=case.direct,
+                       exit_to=f"E{index}.TXT", runner=case.runner)
     # Where the case has set the columns cell, the screen is read 80 columns wide.
     lines.append(f"SCRDUMP{' 50' if case.columns_cell is not None else ''} > S{index}.TXT")
     lines.append(f"BDADUMP > A{index}.TXT")
     return lines
 
 
-def Wrapped(transcript, columns):
+def wrapped(transcript, columns):
     """The transcript's lines cut to the screen's width, as the screen
     writer continues a long line on the next row."""
     lines = transcript.split(b"\r\n")
@@ -200,20 +200,20 @@ def Wrapped(transcript, columns):
                         for i in range(0, max(len(line), 1), columns))
 
 
-def CheckCase(index, case, result, com_size, session_vectors):
+def check_case(index, case, result, com_size, session_vectors):
     """Returns the list of what went wrong in one case. `session_vectors` are
     vectors 1Bh/23h as the session began: a run that left its own handler
     behind shows in every later case too."""
-    missing = result.Missing(f"P{index}.TXT", f"A{index}.TXT", f"S{index}.TXT")
+    missing = result.what_is_missing(f"P{index}.TXT", f"A{index}.TXT", f"S{index}.TXT")
     try:
         if missing:
             raise ValueError(missing)
-        run = ParseRun(result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
+        run = parse_run(result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
     except ValueError as e:
         return [str(e)]
     errors = []
     files = result.files
-    before, after = BdaDump.Parse(files[f"P{index}.TXT"]), BdaDump.Parse(files[f"A{index}.TXT"])
+    before, after = BdaDump.parse(files[f"P{index}.TXT"]), BdaDump.parse(files[f"A{index}.TXT"])
     if case.bda_before and (before.table, before.equipment) != case.bda_before:
         errors.append(f"BDASET did not take: {before}")
     expected_bda = case.bda_after or (before.table, before.equipment)
@@ -234,25 +234,25 @@ def CheckCase(index, case, result, com_size, session_vectors):
         errors.append(f"fault offset {m.group('offset')} outside the program's code")
 
     mode_after = case.mode_after if case.mode_after is not None else case.video[0]
-    screen = Screen.Parse(files[f"S{index}.TXT"])
-    expected = ExpectedScreen(f"uartset/{case.screen}.txt", mode_after)
-    errors += screen.Differences(expected)
+    screen = Screen.parse(files[f"S{index}.TXT"])
+    expected = expected_screen(f"uartset/{case.screen}.txt", mode_after)
+    errors += screen.differences(expected)
     if screen.mode != mode_after:
         errors.append(f"mode {screen.mode:02X}, expected {mode_after:02X}")
     # The screen file and the transcript file must tell the same text: the
     # screen shows the transcript's last lines (the rest scrolled away).
-    shown = Lines(expected.Text())
-    written = Lines(Wrapped(Transcript(f"uartset/{case.transcript}.txt") if case.transcript
+    shown = lines(expected.text())
+    written = lines(wrapped(transcript(f"uartset/{case.transcript}.txt") if case.transcript
                             else b"", expected.columns))
     if written[len(written) - len(shown):] != shown:
         errors.append(f"screens/uartset/{case.screen}.txt and the transcript disagree")
     return errors
 
 
-def CheckPc(emulator, machine, printed):
+def check_pc(emulator, machine, printed):
     """Whether drive A: is the one `machine` asks for: BIOSDISK P's answer
     against the type the emulator's record gives (no diskette in it)."""
-    want = EMULATORS[emulator].DriveType(machine, None)
+    want = EMULATORS[emulator].drive_type(machine, None)
     m = re.fullmatch(rb"CF (\d) AH [0-9A-F]{2} BL ([0-9A-F]{2}) .*\r\n", printed or b"")
     got = m and (None if m.group(1) == b"1" else CMOS_DRIVE_TYPES.get(int(m.group(2), 16), 0))
     if not m or got != want:
@@ -261,27 +261,27 @@ def CheckPc(emulator, machine, printed):
     return []
 
 
-def RunSession(name, emulator, uartset, map_file, helpers):
+def run_session(name, emulator, uartset, map_file, helpers):
     machine, cases = SESSIONS[emulator][name]
-    squeezed = MemoryParagraphs(map_file) + SQUEEZED_EXTRA
-    cases = [OnPc(case, emulator) for case in cases]
+    squeezed = memory_paragraphs(map_file) + SQUEEZED_EXTRA
+    cases = [on_pc(case, emulator) for case in cases]
     cases = [dataclasses.replace(case, runner=case.runner.format(squeezed=squeezed))
              for case in cases]
     files = {"UARTSET.COM": uartset,
-             **HelperFiles(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
-                           "ENDCLOSE", "BIOSDISK")}
+             **helper_files(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
+                            "ENDCLOSE", "BIOSDISK")}
     session = Session(dataclasses.replace(machine, emulator=emulator), files,
                       ["BIOSDISK P 00 > DRIVE.TXT"])
     for index, case in enumerate(cases):
-        session.Add(*BatchLines(index, case))
-    result = Run(session)
+        session.add(*batch_lines(index, case))
+    result = run(session)
     if "P0.TXT" not in result.files:
-        return [(case.name, [result.Missing("P0.TXT") + "\n" + result.console[-2000:]])
+        return [(case.name, [result.what_is_missing("P0.TXT") + "\n" + result.console[-2000:]])
                 for case in cases]
-    session_vectors = BdaDump.Parse(result.files["P0.TXT"]).vectors
+    session_vectors = BdaDump.parse(result.files["P0.TXT"]).vectors
     com_size = os.path.getsize(uartset)
-    return [("DriveAsAsked", CheckPc(emulator, machine, result.files.get("DRIVE.TXT")))] + [
-        (case.name, CheckCase(index, case, result, com_size, session_vectors))
+    return [("DriveAsAsked", check_pc(emulator, machine, result.files.get("DRIVE.TXT")))] + [
+        (case.name, check_case(index, case, result, com_size, session_vectors))
         for index, case in enumerate(cases)]
 
 
@@ -304,8 +304,8 @@ def main():
     for name, why in not_run.items():
         print(f"[NOT RUN] {name}: {why}")
     names = args.session or sorted(sessions)
-    return ReportCases(RunSessions(
-        names, lambda n: RunSession(n, args.emulator, args.uartset, args.map, args.helpers)))
+    return report_cases(run_sessions(
+        names, lambda n: run_session(n, args.emulator, args.uartset, args.map, args.helpers)))
 
 
 if __name__ == "__main__":

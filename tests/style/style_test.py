@@ -15,7 +15,7 @@ TOOLS = {"cpp": ("clang-format", "clang-format"), "python": ("flake8", "flake8")
 NAMING_PLUGIN = ("pep8-naming", "python3-pep8-naming")
 
 
-def SourceFiles(root):
+def source_files(root):
     """The tree's files, relative to root."""
     if os.path.exists(os.path.join(root, ".git")) and shutil.which("git"):
         listing = subprocess.run(["git", "-C", root, "ls-files", "-z"], check=True,
@@ -31,7 +31,7 @@ def SourceFiles(root):
     return names
 
 
-def IsPython(root, name):
+def is_python(root, name):
     """A .py file, or a script whose first line runs python."""
     if name.endswith(".py"):
         return True
@@ -43,7 +43,7 @@ def IsPython(root, name):
     return first.startswith(b"#!") and b"python" in first
 
 
-def NamingSelected(root):
+def naming_selected(root):
     """Whether .flake8 selects pep8-naming's checks (N)."""
     config = configparser.ConfigParser()
     config.read(os.path.join(root, ".flake8"))
@@ -51,12 +51,12 @@ def NamingSelected(root):
     return any(code.strip().startswith("N") for code in codes.split(","))
 
 
-def Missing(root, language):
+def what_is_missing(root, language):
     """One line naming the package to install, or None."""
     tool, package = TOOLS[language]
     if shutil.which(tool) is None:
         return f"{tool} is not installed: run tools/install-deps (Debian package {package})"
-    if language == "python" and NamingSelected(root):
+    if language == "python" and naming_selected(root):
         version = subprocess.run([tool, "--version"], capture_output=True, text=True).stdout
         if NAMING_PLUGIN[0] not in version:
             return (f"{NAMING_PLUGIN[0]} is not installed: run tools/install-deps "
@@ -69,16 +69,16 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--language", required=True, choices=sorted(TOOLS))
     args = parser.parse_args()
-    missing = Missing(args.root, args.language)
+    missing = what_is_missing(args.root, args.language)
     if missing:
         print(missing)
         return 1
-    names = SourceFiles(args.root)
+    names = source_files(args.root)
     if args.language == "cpp":
         names = [n for n in names if n.endswith(CPP_SUFFIXES)]
         command = ["clang-format", "--dry-run", "--Werror"]
     else:
-        names = [n for n in names if IsPython(args.root, n)]
+        names = [n for n in names if is_python(args.root, n)]
         command = ["flake8"]
     if not names:
         print(f"no {args.language} files in {args.root}")

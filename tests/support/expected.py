@@ -10,7 +10,7 @@ from dospc.screens import Screen
 TESTS = os.path.join(ROOT, "tests")
 
 
-def Transcript(*names):
+def transcript(*names):
     """The concatenation of the named transcripts (tests/transcripts/NAME)."""
     data = b""
     for name in names:
@@ -19,18 +19,18 @@ def Transcript(*names):
     return data
 
 
-def ExpectedScreen(name, mode):
-    return LoadExpected(os.path.join(TESTS, "screens", name), mode)
+def expected_screen(name, mode):
+    return load_expected(os.path.join(TESTS, "screens", name), mode)
 
 
-def Lines(data):
+def lines(data):
     """The non-empty lines of a text, blanks and bells at their ends cut."""
     text = data.decode("cp437") if isinstance(data, bytes) else data
     lines = text.replace("\r", "\n").split("\n")
     return [line.strip(" \a") for line in lines if line.strip(" \a")]
 
 
-def LoadExpected(path, mode):
+def load_expected(path, mode):
     """An expected screen file:
 
         cursor ROW COLUMN

@@ -3,7 +3,7 @@
 from concurrent.futures import ThreadPoolExecutor
 
 
-def RunSessions(names, run):
+def run_sessions(names, run):
     """Runs run(name) for every session name at once; returns their cases as
     ("session.case", errors) pairs, in the order of the names."""
     with ThreadPoolExecutor(max(1, len(names))) as pool:
@@ -11,7 +11,7 @@ def RunSessions(names, run):
     return [(f"{name}.{case}", errors) for name, cases in sessions for case, errors in cases]
 
 
-def ReportCases(results):
+def report_cases(results):
     """Prints a line per case with its errors below it, then the closing
     count; returns the exit status, 1 when any case failed (or none ran)."""
     failed = 0

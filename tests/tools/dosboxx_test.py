@@ -9,21 +9,21 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from dospc import Machine, Run, Session, dosboxx
-from dospc.helpers import HelperFiles
-from support.report import ReportCases
+from dospc import Machine, run, Session, dosboxx
+from dospc.helpers import helper_files
+from support.report import report_cases
 
 X = Machine("dosbox-x")
 
 
-def CheckFilesRoundTrip(dos, helpers):
+def check_files_round_trip(dos, helpers):
     """Every byte value, in a file larger than node's 8 KiB buffer pool, in
     and back out through DOS's COPY; a file the batch deletes stays away."""
     large, small = bytes(range(256)) * 40 + b"end", b"small\r\n"
     session = Session(X, {"IN.BIN": large, "IN.TXT": small, "GONE.TXT": b"x",
-                          **HelperFiles(helpers, "ENDCLOSE")},
+                          **helper_files(helpers, "ENDCLOSE")},
                       ["COPY IN.BIN OUT.BIN > NUL", "COPY IN.TXT OUT.TXT > NUL", "DEL GONE.TXT"])
-    result = Run(session)
+    result = run(session)
     errors = []
     for name, data in (("OUT.BIN", large), ("OUT.TXT", small)):
         if result.files.get(name) != data:
@@ -34,15 +34,15 @@ def CheckFilesRoundTrip(dos, helpers):
     return errors
 
 
-def CheckTimeLimit(dos, helpers):
+def check_time_limit(dos, helpers):
     """HEADSWP waiting for Return at the keyboard never ends: the session
     stops at its time limit and keeps the files written before."""
     session = Session(X, {"HEADSWP.COM": os.path.join(dos, "HEADSWP.COM"),
-                          **HelperFiles(helpers, "ENDCLOSE")},
+                          **helper_files(helpers, "ENDCLOSE")},
                       ["ECHO before > BEFORE.TXT", "HEADSWP B: /T40", "ECHO after > AFTER.TXT"],
                       time_limit=3)
     started = time.monotonic()
-    result = Run(session)
+    result = run(session)
     took = time.monotonic() - started
     errors = []
     if not result.timed_out or not 3 <= took < 12:
@@ -52,7 +52,7 @@ def CheckTimeLimit(dos, helpers):
     return errors
 
 
-def CheckCrashRunsAgain(dos, helpers):
+def check_crash_runs_again(dos, helpers):
     """A runner that reports a crash on its first start: the session is run
     again and gives the second run's files."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-crash-") as scratch:
@@ -69,7 +69,7 @@ console.log(JSON.stringify({{end, error: null, files: [], console: ""}}));
 """)
         real, dosboxx.RUNNER = dosboxx.RUNNER, stub
         try:
-            result = Run(Session(X, HelperFiles(helpers, "ENDCLOSE"), ["REM"]))
+            result = run(Session(X, helper_files(helpers, "ENDCLOSE"), ["REM"]))
         finally:
             dosboxx.RUNNER = real
     errors = []
@@ -80,36 +80,36 @@ console.log(JSON.stringify({{end, error: null, files: [], console: ""}}));
     return errors
 
 
-def CheckAsksForEndClose(dos, helpers):
+def check_asks_for_end_close(dos, helpers):
     try:
-        Run(Session(X, {}, ["REM"]))
+        run(Session(X, {}, ["REM"]))
     except ValueError as e:
         return [] if "ENDCLOSE" in str(e) else [f"error {e}"]
     return ["a session without ENDCLOSE.COM ran"]
 
 
-def CheckUnknownProcessor(dos, helpers):
+def check_unknown_processor(dos, helpers):
     try:
-        Run(Session(Machine("dosbox-x", cpu="80186"), HelperFiles(helpers, "ENDCLOSE")))
+        run(Session(Machine("dosbox-x", cpu="80186"), helper_files(helpers, "ENDCLOSE")))
     except ValueError as e:
         # The refusal names every processor it has.
         return [] if all(c in str(e) for c in dosboxx.CPUS) else [f"error {e}"]
     return ["a session on an 80186 ran"]
 
 
-def CheckNoDriveTypes(dos, helpers):
+def check_no_drive_types(dos, helpers):
     """Its BIOS fits drive A: to the diskette: a drive type asked for is
     refused, not left out unsaid."""
     try:
-        Run(Session(Machine("dosbox-x", floppy_drive=1440), HelperFiles(helpers, "ENDCLOSE")))
+        run(Session(Machine("dosbox-x", floppy_drive=1440), helper_files(helpers, "ENDCLOSE")))
     except ValueError as e:
         return [] if "fits the drive to the diskette" in str(e) else [f"error {e}"]
     return ["a session with a 1440 KB drive type ran"]
 
 
-CASES = [CheckFilesRoundTrip, CheckTimeLimit, CheckAsksForEndClose, CheckUnknownProcessor,
-         CheckNoDriveTypes]
-ALONE = [CheckCrashRunsAgain]  # it swaps the module's runner
+CASES = [check_files_round_trip, check_time_limit, check_asks_for_end_close,
+         check_unknown_processor, check_no_drive_types]
+ALONE = [check_crash_runs_again]  # it swaps the module's runner
 
 
 def main():
@@ -118,10 +118,10 @@ def main():
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
     args = parser.parse_args()
     with ThreadPoolExecutor(len(CASES)) as pool:
-        results = list(pool.map(lambda c: (c.__name__[len("Check"):],
+        results = list(pool.map(lambda c: (c.__name__.removeprefix("check_"),
                                            c(args.dos, args.helpers)), CASES))
-    results += [(c.__name__[len("Check"):], c(args.dos, args.helpers)) for c in ALONE]
-    return ReportCases(results)
+    results += [(c.__name__.removeprefix("check_"), c(args.dos, args.helpers)) for c in ALONE]
+    return report_cases(results)
 
 
 if __name__ == "__main__":

@@ -25,8 +25,8 @@ from dataclasses import dataclass
 import dosrun_cli
 from dospc import EMULATORS, Result, dosbox, emulators, qemu
 from dospc.paths import ROOT
-from support.expected import Transcript
-from support.report import ReportCases
+from support.expected import transcript
+from support.report import report_cases
 from dospc.screens import Screen
 
 
@@ -121,7 +121,7 @@ EMULATOR_CASES = [
 ]
 
 
-def RecordCases():
+def record_cases():
     """Each processor and video card any emulator has, asked of each
     emulator: taken where its record has it, refused elsewhere."""
     cpus = dict.fromkeys(c for e in EMULATORS.values() for c in e.cpus)
@@ -138,9 +138,9 @@ def RecordCases():
     return cases
 
 
-def CheckParse(case, fields=("program", "parameters", "com", "floppy", "keys", "window")):
+def check_parse(case, fields=("program", "parameters", "com", "floppy", "keys", "window")):
     try:
-        o = dosrun_cli.ParseCommandLine(case.argv)
+        o = dosrun_cli.parse_command_line(case.argv)
     except dosrun_cli.UsageError as e:
         if case.parsed is not None:
             return [f"usage error {e}"]
@@ -178,9 +178,9 @@ WEB_PARSE_CASES = [
 ]
 
 
-def CheckWebParse(case):
+def check_web_parse(case):
     try:
-        o = dosrun_cli.ParseCommandLine(case.argv)
+        o = dosrun_cli.parse_command_line(case.argv)
     except dosrun_cli.UsageError as e:
         if case.web is not None:
             return [f"usage error {e}"]
@@ -193,13 +193,13 @@ def CheckWebParse(case):
     return [] if got == (case.program, case.web) + case.served else [f"parsed as {got}"]
 
 
-def CheckWebServer():
+def check_web_server():
     """--web's server: the folder's files on 127.0.0.1 (its default address),
     a 404 for others."""
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "index.html"), "w") as f:
             f.write("<p>page</p>")
-        with dosrun_cli.WebServer(folder) as server:
+        with dosrun_cli.web_server(folder) as server:
             threading.Thread(target=server.serve_forever, daemon=True).start()
             host, port = server.server_address[:2]
             base = f"http://127.0.0.1:{port}/"
@@ -216,12 +216,12 @@ def CheckWebServer():
     return [] if got == ("127.0.0.1", b"<p>page</p>", 404) else [f"served {got}"]
 
 
-def CheckWebRefused(argv, words):
+def check_web_refused(argv, words):
     """--web refuses an address it cannot serve on with dosrun's own failure
     status and the reason, before anything is built."""
     out, err = io.StringIO(), io.StringIO()
     with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
-        status = dosrun_cli.main(argv, NoBuild)
+        status = dosrun_cli.main(argv, no_build)
     said = err.getvalue()
     unsaid = [w for w in words if w not in said]
     if status != dosrun_cli.FAILED or unsaid or "build" in said:
@@ -230,13 +230,13 @@ def CheckWebRefused(argv, words):
     return []
 
 
-def CheckWebPortInUse():
+def check_web_port_in_use():
     with socket.socket() as taken:
         taken.bind(("127.0.0.1", 0))
         taken.listen()
         port = taken.getsockname()[1]
-        return CheckWebRefused(["--web", "--port", str(port)],
-                               (f"127.0.0.1 port {port}", "in use"))
+        return check_web_refused(["--web", "--port", str(port)],
+                                 (f"127.0.0.1 port {port}", "in use"))
 
 
 # A documentation address (TEST-NET-1): no interface of this machine has it.
@@ -251,7 +251,7 @@ sys.exit(dosrun_cli.main(sys.argv[2:], prepare=lambda options: None))
 """
 
 
-def CheckWebServes(address):
+def check_web_serves(address):
     """tools/dosrun --web --bind ADDRESS --port 0: it says the address it
     serves on standard output, serves the folder there, and Ctrl-C ends it
     with status 0."""
@@ -276,7 +276,7 @@ def CheckWebServes(address):
     return errors
 
 
-def CheckUsageExit():
+def check_usage_exit():
     """A usage error ends tools/dosrun with its own failure status and the
     usage on standard error, before anything is built."""
     done = subprocess.run([os.path.join(ROOT, "tools", "dosrun"), "--bogus", "UARTSET"],
@@ -301,27 +301,27 @@ class ExitCase:
     printed: str = None   # the end of standard output; None: "Exit code: STATUS" below 125
 
 
-def Hung(session):
+def hung(session):
     return Result({}, timed_out=True)
 
 
-def NoBuild(options):
+def no_build(options):
     raise dosrun_cli.BuildFailed("the build failed (log: build/dosrun-build.log)")
 
 
-def Ended(console, ended, command):
+def how_it_ended(console, ended, command):
     """A session that wrote nothing: the emulator ended as `ended` says,
     having printed `console`, run by `command`."""
-    def Run(session):
+    def run(session):
         result = Result({}, console=console)
         result.ended, result.command = ended, command
         return result
-    return Run
+    return run
 
 
 # What the helpers would have written of a run of UARTSET's usage text on a
 # blank screen that ended with `code` (RUNPROG's record).
-def EndingWith(code):
+def ending_with(code):
     bda = b"COM 03F8 02F8 0000 0000 EQ D4 1B F000:FF53 23 F000:FF53 KB 001E 001E\r\n"
     screen = b"MODE 03 COLUMNS 50 ROWS 19 CURSOR 00 00\r\n" + b"0720" * 80 * 25
     files = {"BEFORE.TXT": bda, "AFTER.TXT": bda, "OUT.TXT": b"EXIT %02X\r\n" % code,
@@ -329,9 +329,9 @@ def EndingWith(code):
     return lambda session: Result(files)
 
 
-def DroppingTheScreenshot(session):
+def dropping_the_screenshot(session):
     """The session run as asked, but with no picture taken."""
-    return emulators.Run(dataclasses.replace(session, screenshot=None))
+    return emulators.run(dataclasses.replace(session, screenshot=None))
 
 
 # An emulator that prints a line and dies of a signal.
@@ -360,33 +360,33 @@ EXIT_CASES = [
     ExitCase("RefusedMachine", ["--emulator", "qemu", "--cpu", "286", "UARTSET"],
              dosrun_cli.FAILED, ("not possible on this emulator",)),
     ExitCase("BuildFailed", ["UARTSET"], dosrun_cli.FAILED, ("the build failed",),
-             ("prepare", None, NoBuild)),
+             ("prepare", None, no_build)),
     ExitCase("EmulatorMissing", ["--emulator", "qemu", "UARTSET"], dosrun_cli.NOT_INSTALLED,
              ("qemu-system-i386-absent is not installed",),
              (qemu, "QEMU", "qemu-system-i386-absent")),
     # A picture that cannot be written is refused before anything is built.
     ExitCase("ScreenshotIntoNoFolder", X + ["--screenshot", NO_FOLDER, "UARTSET"],
-             dosrun_cli.FAILED, (NO_FOLDER, "does not exist"), ("prepare", None, NoBuild)),
+             dosrun_cli.FAILED, (NO_FOLDER, "does not exist"), ("prepare", None, no_build)),
     ExitCase("ScreenshotOntoAFolder", X + ["--screenshot", SCRATCH, "UARTSET"],
-             dosrun_cli.FAILED, (SCRATCH, "is a folder"), ("prepare", None, NoBuild)),
+             dosrun_cli.FAILED, (SCRATCH, "is a folder"), ("prepare", None, no_build)),
     ExitCase("ScreenshotNotMade", X + ["--screenshot", SHOT, "UARTSET"], dosrun_cli.DID_NOT_RUN,
-             ("no picture", SHOT), (dosrun_cli, "RunSession", DroppingTheScreenshot),
+             ("no picture", SHOT), (dosrun_cli, "run_session", dropping_the_screenshot),
              printed=""),
     # The emulated PC did not run the program to its end: how the emulator
     # ended and its last lines; with --verbose the session's files and the
     # emulator's command line too.
     ExitCase("SessionHung", ["UARTSET", "COM3", "3E8"], dosrun_cli.DID_NOT_RUN,
-             ("the session hung",), (dosrun_cli, "RunSession", Hung)),
+             ("the session hung",), (dosrun_cli, "run_session", hung)),
     ExitCase("SessionEnded", ["UARTSET"], dosrun_cli.DID_NOT_RUN,
              ("did not run UARTSET to its end", "exit status 0", "Exit to error: no VGA"),
-             (dosrun_cli, "RunSession",
-              Ended(SESSION_LOG, "exit status 0", ["dosbox", "-conf", "x.conf"])),
+             (dosrun_cli, "run_session",
+              how_it_ended(SESSION_LOG, "exit status 0", ["dosbox", "-conf", "x.conf"])),
              unsaid=("BEFORE.TXT", "x.conf")),
     ExitCase("SessionEndedVerbose", ["--verbose", "UARTSET"], dosrun_cli.DID_NOT_RUN,
              ("did not run UARTSET to its end", "exit status 0", "Exit to error: no VGA",
               "BEFORE.TXT", "SCREEN.TXT", "dosbox -conf x.conf"),
-             (dosrun_cli, "RunSession",
-              Ended(SESSION_LOG, "exit status 0", ["dosbox", "-conf", "x.conf"]))),
+             (dosrun_cli, "run_session",
+              how_it_ended(SESSION_LOG, "exit status 0", ["dosbox", "-conf", "x.conf"]))),
     ExitCase("EmulatorKilledBySignal", ["--verbose", "UARTSET"], dosrun_cli.DID_NOT_RUN,
              ("did not run UARTSET to its end", "signal 11 (SIGSEGV)", "fake DOSBox: giving up",
               os.path.join(SCRATCH, "dosbox") + " -conf "),
@@ -394,12 +394,12 @@ EXIT_CASES = [
     # The program's own code among dosrun's: it passes, and dosrun says whose it is.
     *(ExitCase(f"ProgramEndsWith{code}", ["UARTSET"], code,
                (f"{code} is UARTSET's own exit code",),
-               (dosrun_cli, "RunSession", EndingWith(code)), printed=f"Exit code: {code}\n")
+               (dosrun_cli, "run_session", ending_with(code)), printed=f"Exit code: {code}\n")
       for code in (dosrun_cli.FAILED, dosrun_cli.DID_NOT_RUN, dosrun_cli.NOT_INSTALLED)),
 ]
 
 
-def CheckExit(case, dos, helpers):
+def check_exit(case, dos, helpers):
     """dosrun's exit status, what it says on standard error, and the end of
     what it prints."""
     prepare = lambda options: (dos, helpers)  # noqa: E731 (built by CTest already)
@@ -455,27 +455,27 @@ TRANSCRIPT_CASES = [
 ]
 
 
-def CheckTranscript(case):
-    shown = dosrun_cli.Transcript(Screen.Blank(3, 80, 25), case.stdout)
+def check_transcript(case):
+    shown = dosrun_cli.transcript(Screen.blank(3, 80, 25), case.stdout)
     return [] if shown == case.shown else [f"shown {shown!r}, expected {case.shown!r}"]
 
 
-def Shown(transcript):
+def shown(transcript):
     """A CRLF transcript as the screen shows it: blanks at the ends of rows
     are not seen, the bell leaves no mark."""
     lines = transcript.replace("\a", "").split("\r\n")
     return "".join(line.rstrip(" ") + "\n" for line in lines[:-1])
 
 
-def Table(words, count, emulator="dosbox"):
+def table(words, count, emulator="dosbox"):
     """The COM table line, the equipment byte as the PC has it at power-on
     with `count` ports (dosrun sets it so)."""
-    equipment = EMULATORS[emulator].Equipment(count)
+    equipment = EMULATORS[emulator].power_on_equipment(count)
     return (f"COM table {' '.join(f'{w:04X}' for w in words)}, serial-port count {count} "
             f"(equipment byte {equipment:02X}h)")
 
 
-def OnPc(transcript, emulator):
+def on_pc(transcript, emulator):
     """A DOSBox transcript as `emulator` shows it: its session drive at the
     prompt, its equipment byte for each port count."""
     for count in range(5):
@@ -540,19 +540,19 @@ Exit code: 0
 """
 
 
-def Text(name):
-    return Transcript(name).decode("cp437")
+def text(name):
+    return transcript(name).decode("cp437")
 
 
-NO_PORTS_USAGE = Text("uartset/usage.txt").replace(
+NO_PORTS_USAGE = text("uartset/usage.txt").replace(
     "    COM1 : 03F8\r\n    COM2 : 02F8\r\n", "     No Serial Ports installed!\r\n")
 
 
 OFF_DOSBOX_UARTS = (
-    f"Before: {Table((0x3E8, 0x2E0, 0, 0), 2)}\nC:\\>UARTSET COM3 2F8\n"
-    + Shown(re.sub("03F8|02F8|03E8", lambda m: {"03F8": "03E8", "02F8": "02E0", "03E8": "02F8"}
-                   [m.group()], Text("uartset/com3_example.txt")))
-    + f"After:  {Table((0x3E8, 0x2E0, 0x2F8, 0), 3)}\nExit code: 0\n")
+    f"Before: {table((0x3E8, 0x2E0, 0, 0), 2)}\nC:\\>UARTSET COM3 2F8\n"
+    + shown(re.sub("03F8|02F8|03E8", lambda m: {"03F8": "03E8", "02F8": "02E0", "03E8": "02F8"}
+                   [m.group()], text("uartset/com3_example.txt")))
+    + f"After:  {table((0x3E8, 0x2E0, 0x2F8, 0), 3)}\nExit code: 0\n")
 
 
 @dataclass
@@ -575,12 +575,12 @@ DRIVE_LINES = {
 }
 
 
-def InDrive(transcript, emulator, diskette):
+def in_drive(transcript, emulator, diskette):
     """A DOSBox run of HEADSWP with a 360 KB diskette as `emulator` shows
     it with `diskette` (KB, None: none): in the drive its record gives,
     which HEADSWP cleans to its last track."""
     drive = EMULATORS[emulator].drive_for[diskette]
-    text = OnPc(transcript, emulator).replace(DRIVE_LINES[360], DRIVE_LINES[drive])
+    text = on_pc(transcript, emulator).replace(DRIVE_LINES[360], DRIVE_LINES[drive])
     return text if drive == 360 else text.replace("40 track", "80 track")
 
 
@@ -590,18 +590,18 @@ RUN_CASES = [
     RunCase("Com3Example", ["UARTSET", "COM3", "3E8"], COM3_EXAMPLE),
     RunCase("Headswp360k", ["--floppy", "360", "HEADSWP", "A:"], HEADSWP_360K),
     RunCase("NoSerialPortsUsage", ["--com", "none", "uartset"],
-            f"Before: {Table((0, 0, 0, 0), 0)}\nC:\\>UARTSET\n" + Shown(NO_PORTS_USAGE)
-            + f"After:  {Table((0, 0, 0, 0), 0)}\nExit code: 0\n"),
+            f"Before: {table((0, 0, 0, 0), 0)}\nC:\\>UARTSET\n" + shown(NO_PORTS_USAGE)
+            + f"After:  {table((0, 0, 0, 0), 0)}\nExit code: 0\n"),
     RunCase("InvalidPortExitCode", ["UARTSET", "COM5", "3E8"],
-            f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2)}\nC:\\>UARTSET COM5 3E8\n"
-            + Shown(Text("uartset/invalid_port.txt"))
-            + f"After:  {Table((0x3F8, 0x2F8, 0, 0), 2)}\nExit code: 2\n"),
+            f"Before: {table((0x3F8, 0x2F8, 0, 0), 2)}\nC:\\>UARTSET COM5 3E8\n"
+            + shown(text("uartset/invalid_port.txt"))
+            + f"After:  {table((0x3F8, 0x2F8, 0, 0), 2)}\nExit code: 2\n"),
     RunCase("AddressesOffTheDosBoxUarts", ["--com", "3E8,2E0", "UARTSET", "COM3", "2F8"],
             OFF_DOSBOX_UARTS),
     RunCase("HeadswpNoDiskette", ["--floppy", "none", "HEADSWP", "A:"],
             "Drive A: no diskette\nBIOS: no drive type (INT 13h fn 08h fails with AH=07h)\n"
             "C:\\>HEADSWP A:\n"
-            + Shown(Text("headswp/banner.txt") + Text("headswp/no_track_count.txt"))
+            + shown(text("headswp/banner.txt") + text("headswp/no_track_count.txt"))
             + "Exit code: 1\n"),
     RunCase("HeadswpOtherKeysFirst", ["--floppy", "720", "--keys", r"ab\x1b\r \r", "HEADSWP",
                                       "A:", "/P1"],
@@ -609,46 +609,46 @@ RUN_CASES = [
             .replace("39, 9 sectors", "79, 9 sectors").replace("BL=01h CX=2709h", "BL=03h CX=4F09h")
             .replace("40 track", "80 track")),
     RunCase("DosBoxXOn8086", X + ["--cpu", "8086", "UARTSET", "COM3", "3E8"],
-            f"Before: {Table((0x3F8, 0x2F8, 0, 0), 2, 'dosbox-x')}\nC:\\>UARTSET COM3 3E8\n"
-            f"{NEEDS_386}After:  {Table((0x3F8, 0x2F8, 0, 0), 2, 'dosbox-x')}\nExit code: 1\n"),
+            f"Before: {table((0x3F8, 0x2F8, 0, 0), 2, 'dosbox-x')}\nC:\\>UARTSET COM3 3E8\n"
+            f"{NEEDS_386}After:  {table((0x3F8, 0x2F8, 0, 0), 2, 'dosbox-x')}\nExit code: 1\n"),
     RunCase("DosBoxXOn286Headswp", X + ["--cpu", "286", "--floppy", "360", "HEADSWP", "A:"],
             f"Drive A: a 360 KB diskette\nC:\\>HEADSWP A:\n{NEEDS_386}Exit code: 1\n"),
     RunCase("DosBoxXMonochrome", X + ["--machine", "mda", "UARTSET", "COM3", "3E8"],
-            OnPc(COM3_EXAMPLE, "dosbox-x")),
+            on_pc(COM3_EXAMPLE, "dosbox-x")),
 ]
 
 # On QEMU the BIOS is SeaBIOS (its own equipment byte, drive types from
 # CMOS) and the session's drive is D: (dospc.qemu's record).
 QEMU_RUN_CASES = [
     RunCase("Com3Example", ["--emulator", "qemu", "UARTSET", "COM3", "3E8"],
-            OnPc(COM3_EXAMPLE, "qemu")),
+            on_pc(COM3_EXAMPLE, "qemu")),
     RunCase("Headswp360kIn1200kDrive", ["--emulator", "qemu", "--floppy", "360", "HEADSWP", "A:"],
-            InDrive(HEADSWP_360K, "qemu", 360)),
+            in_drive(HEADSWP_360K, "qemu", 360)),
     RunCase("Headswp720kIn1440kDrive", ["--emulator", "qemu", "--floppy", "720", "HEADSWP", "A:"],
-            InDrive(HEADSWP_360K.replace("a 360 KB diskette", "a 720 KB diskette"), "qemu", 720)),
+            in_drive(HEADSWP_360K.replace("a 360 KB diskette", "a 720 KB diskette"), "qemu", 720)),
     # An empty drive (QEMU makes it a 2.88 MB one): its type comes from
     # CMOS, so the run goes on. On a Pentium, which changes nothing here.
     # --com's table as listed, though SeaBIOS listed the same two UARTs the
     # other way round.
     RunCase("ComTableAsListed", ["--emulator", "qemu", "--com", "2F8,3F8", "UARTSET"],
-            OnPc(f"Before: {Table((0x2F8, 0x3F8, 0, 0), 2)}\nC:\\>UARTSET\n"
-                 + Shown(Text("uartset/usage.txt").replace(
-                     "COM1 : 03F8\r\n    COM2 : 02F8", "COM1 : 02F8\r\n    COM2 : 03F8"))
-                 + f"After:  {Table((0x2F8, 0x3F8, 0, 0), 2)}\nExit code: 0\n", "qemu")),
+            on_pc(f"Before: {table((0x2F8, 0x3F8, 0, 0), 2)}\nC:\\>UARTSET\n"
+                  + shown(text("uartset/usage.txt").replace(
+                      "COM1 : 03F8\r\n    COM2 : 02F8", "COM1 : 02F8\r\n    COM2 : 03F8"))
+                  + f"After:  {table((0x2F8, 0x3F8, 0, 0), 2)}\nExit code: 0\n", "qemu")),
     RunCase("HeadswpNoDisketteOnPentium", ["--emulator", "qemu", "--cpu", "pentium", "--floppy",
                                            "none", "HEADSWP", "A:"],
-            InDrive(HEADSWP_360K.replace("a 360 KB diskette", "no diskette"), "qemu", None)),
+            in_drive(HEADSWP_360K.replace("a 360 KB diskette", "no diskette"), "qemu", None)),
 ]
 
 
-def CheckRun(case, dos, helpers):
-    printed, _, _ = dosrun_cli.RunProgram(dosrun_cli.ParseCommandLine(case.argv), dos, helpers)
+def check_run(case, dos, helpers):
+    printed, _, _ = dosrun_cli.run_program(dosrun_cli.parse_command_line(case.argv), dos, helpers)
     if printed != case.printed:
         return [f"printed:\n{printed}expected:\n{case.printed}"]
     return []
 
 
-def LitPixels(data):
+def lit_pixels(data):
     """(width, height, pixels that are not black) of an 8-bit RGBA PNG, or
     None if it is not one."""
     if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR" \
@@ -684,16 +684,16 @@ def LitPixels(data):
     return width, height, lit
 
 
-def CheckScreenshot(dos, helpers):
+def check_screenshot(dos, helpers):
     """--screenshot saves the text screen UARTSET left, 720 x 400 pixels."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
         path = os.path.join(scratch, "screen.png")
-        options = dosrun_cli.ParseCommandLine(X + ["--screenshot", path, "UARTSET"])
-        dosrun_cli.RunProgram(options, dos, helpers)
+        options = dosrun_cli.parse_command_line(X + ["--screenshot", path, "UARTSET"])
+        dosrun_cli.run_program(options, dos, helpers)
         if not os.path.exists(path):
             return ["no screenshot was written"]
         with open(path, "rb") as f:
-            size = LitPixels(f.read())
+            size = lit_pixels(f.read())
     # The usage screen's text lights a few percent of the pixels.
     if not size or size[:2] != (720, 400) or not 2000 < size[2] < 40000:
         return [f"screenshot: (width, height, lit pixels) {size}, expected 720 x 400 with text"]
@@ -709,32 +709,32 @@ def main():
     args = parser.parse_args()
     results, run_cases = [], QEMU_RUN_CASES if args.emulator == "qemu" else RUN_CASES
     if args.emulator == "dosbox":
-        results = [(f"CommandLine.{c.name}", CheckParse(c)) for c in PARSE_CASES]
-        results += [(f"CommandLine.{c.name}", CheckParse(c, EMULATOR_FIELDS))
+        results = [(f"CommandLine.{c.name}", check_parse(c)) for c in PARSE_CASES]
+        results += [(f"CommandLine.{c.name}", check_parse(c, EMULATOR_FIELDS))
                     for c in EMULATOR_CASES]
-        results += [(f"Record.{c.name}", CheckParse(c, EMULATOR_FIELDS)) for c in RecordCases()]
-        results.append(("ExitStatus.UsageErrorIsOwnFailure", CheckUsageExit()))
+        results += [(f"Record.{c.name}", check_parse(c, EMULATOR_FIELDS)) for c in record_cases()]
+        results.append(("ExitStatus.UsageErrorIsOwnFailure", check_usage_exit()))
         # One at a time: each swaps standard output and, for some, a module's name.
-        results += [(f"ExitStatus.{c.name}", CheckExit(c, args.dos, args.helpers))
+        results += [(f"ExitStatus.{c.name}", check_exit(c, args.dos, args.helpers))
                     for c in EXIT_CASES]
-        results += [(f"CommandLine.{c.name}", CheckWebParse(c)) for c in WEB_PARSE_CASES]
-        results.append(("Web.ServesTheFolderOnLoopback", CheckWebServer()))
-        results.append(("Web.PortInUseIsRefused", CheckWebPortInUse()))
+        results += [(f"CommandLine.{c.name}", check_web_parse(c)) for c in WEB_PARSE_CASES]
+        results.append(("Web.ServesTheFolderOnLoopback", check_web_server()))
+        results.append(("Web.PortInUseIsRefused", check_web_port_in_use()))
         results.append(("Web.AddressNotHereIsRefused",
-                        CheckWebRefused(["--web", "--bind", NOT_HERE],
-                                        (NOT_HERE, "Cannot assign requested address"))))
-        results.append(("Web.SaysWhereItServes", CheckWebServes("127.0.0.2")))
-        results += [(f"Transcript.{c.name}", CheckTranscript(c)) for c in TRANSCRIPT_CASES]
+                        check_web_refused(["--web", "--bind", NOT_HERE],
+                                          (NOT_HERE, "Cannot assign requested address"))))
+        results.append(("Web.SaysWhereItServes", check_web_serves("127.0.0.2")))
+        results += [(f"Transcript.{c.name}", check_transcript(c)) for c in TRANSCRIPT_CASES]
     with ThreadPoolExecutor(len(run_cases) + 1) as pool:
-        shot = pool.submit(CheckScreenshot, args.dos, args.helpers) \
+        shot = pool.submit(check_screenshot, args.dos, args.helpers) \
             if args.emulator == "dosbox" else None
-        runs = pool.map(lambda c: (f"Run.{c.name}", CheckRun(c, args.dos, args.helpers)),
+        runs = pool.map(lambda c: (f"Run.{c.name}", check_run(c, args.dos, args.helpers)),
                         run_cases)
         results += list(runs)
         if shot:
             results.append(("Run.DosBoxXScreenshot", shot.result()))
     shutil.rmtree(SCRATCH, ignore_errors=True)
-    return ReportCases(results)
+    return report_cases(results)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import deps
 import dosrun_cli
 from dospc import EMULATORS
 from dospc.paths import ROOT
-from support.report import ReportCases
+from support.report import report_cases
 
 BUILD = ["cmake", "make", "g++", "binutils", "python3", "zip", "dosfstools", "mtools"]
 NODE = ["nodejs", "npm"]
@@ -30,13 +30,13 @@ class FakeProbe:
     def __init__(self, packages=(), sets=(), files=()):
         self.packages, self.sets, self.files = set(packages), set(sets), set(files)
 
-    def Installed(self, packages):
+    def installed(self, packages):
         return {p.name for p in packages} & self.packages
 
-    def SetInstalled(self, npm_set):
+    def set_installed(self, npm_set):
         return npm_set in self.sets
 
-    def FileThere(self, path):
+    def file_there(self, path):
         return path in self.files
 
 
@@ -80,10 +80,10 @@ MISSING_CASES = [
 ]
 
 
-def CheckMissing(case):
-    lack = deps.Missing(case.purposes, case.probe)
+def check_missing(case):
+    lack = deps.what_is_missing(case.purposes, case.probe)
     errors = []
-    if lack.Names() != case.named:
+    if lack.names() != case.named:
         errors.append(f"named {lack.Names()}, expected {case.named}")
     if [path for path, _ in lack.files] != list(case.files):
         errors.append(f"files {lack.files}, expected {case.files}")
@@ -95,26 +95,26 @@ DOSRUN_NEEDS = {"dosbox": BUILD + ["dosbox"], "dosbox-x": BUILD + NODE + ["npm:d
                 "qemu": BUILD + ["qemu-system-x86"], "web": BUILD + NODE + ["npm:web"]}
 
 
-def CheckDosrunAsksForItsPcAlone():
+def check_dosrun_asks_for_its_pc_alone():
     """tools/dosrun's purposes for each PC and for --web, on a machine with
     nothing: its build and that PC's, never a test-only package."""
     errors = [f"no purpose for the emulator {name}" for name in EMULATORS
               if name not in deps.PURPOSES or name not in DOSRUN_NEEDS]
     for argv in [["--emulator", e, "UARTSET"] for e in EMULATORS] + [["--web"]]:
-        options = dosrun_cli.ParseCommandLine(argv)
-        named = deps.Missing(dosrun_cli.Purposes(options), NOTHING).Names()
+        options = dosrun_cli.parse_command_line(argv)
+        named = deps.what_is_missing(dosrun_cli.purposes(options), NOTHING).names()
         expected = DOSRUN_NEEDS["web" if options.web else options.emulator]
         if named != expected or set(named) & set(TEST_ONLY):
             errors.append(f"{' '.join(argv)}: names {named}, expected {expected}")
     return errors
 
 
-def CheckNotRootIsTold():
+def check_not_root_is_told():
     """A user who is not root: the missing Debian packages are named, with
     the command to install them, and nothing is installed."""
     probe = FakeProbe(EVERYTHING.packages - {"dosbox", "mtools"}, EVERYTHING.sets)
     try:
-        deps.Ensure(["build", "dosbox"], "test", probe, is_root=False)
+        deps.ensure(["build", "dosbox"], "test", probe, is_root=False)
     except deps.Refused as e:
         said = str(e)
         wanted = ("mtools dosbox", "apt-get install --no-install-recommends mtools dosbox",
@@ -124,15 +124,15 @@ def CheckNotRootIsTold():
     return ["went on to install"]
 
 
-def CheckMissingFileIsNamed():
+def check_missing_file_is_named():
     try:
-        deps.Ensure(["qemu"], "test", FakeProbe(EVERYTHING.packages), is_root=True)
+        deps.ensure(["qemu"], "test", FakeProbe(EVERYTHING.packages), is_root=True)
     except deps.Refused as e:
         return [] if IMAGE in str(e) and "third_party/freedos" in str(e) else [f"said {e}"]
     return ["went on without the FreeDOS diskette"]
 
 
-def Requires(script):
+def requires(script):
     """The npm packages a script of the project loads by name."""
     with open(os.path.join(ROOT, script)) as f:
         text = f.read()
@@ -144,7 +144,7 @@ SET_USERS = {"dosbox-x": ["tools/node/dosboxx_session.js", "tools/node/png_pixel
              "web-test": ["tests/web/web_test.js"]}
 
 
-def CheckNpmSets():
+def check_npm_sets():
     """Each set's lock pins what its package.json names, exactly; a package
     in two sets has one version; each set holds what its scripts load; the
     web set brings the player and the licence the page ships."""
@@ -167,7 +167,7 @@ def CheckNpmSets():
                 name = path.rsplit("node_modules/", 1)[1]
                 versions.setdefault((name, path.count("node_modules/")), set()).add(
                     entry["version"])
-        loaded = set().union(*(Requires(s) for s in SET_USERS.get(npm_set, [])))
+        loaded = set().union(*(requires(s) for s in SET_USERS.get(npm_set, [])))
         if not loaded <= set(own):
             errors.append(f"{npm_set}: its scripts load {sorted(loaded - set(own))}, not in it")
     errors += [f"{name} in more than one version: {sorted(v)}"
@@ -179,12 +179,12 @@ def CheckNpmSets():
 
 
 def main():
-    results = [(f"Missing.{c.name}", CheckMissing(c)) for c in MISSING_CASES]
-    results += [("Dosrun.AsksForItsPcAlone", CheckDosrunAsksForItsPcAlone()),
-                ("Ensure.NotRootIsTold", CheckNotRootIsTold()),
-                ("Ensure.MissingFileIsNamed", CheckMissingFileIsNamed()),
-                ("Npm.SetsPinnedAndComplete", CheckNpmSets())]
-    return ReportCases(results)
+    results = [(f"Missing.{c.name}", check_missing(c)) for c in MISSING_CASES]
+    results += [("Dosrun.AsksForItsPcAlone", check_dosrun_asks_for_its_pc_alone()),
+                ("Ensure.NotRootIsTold", check_not_root_is_told()),
+                ("Ensure.MissingFileIsNamed", check_missing_file_is_named()),
+                ("Npm.SetsPinnedAndComplete", check_npm_sets())]
+    return report_cases(results)
 
 
 if __name__ == "__main__":

@@ -7,18 +7,18 @@ import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from dospc import Machine, Run, Session, qemu
-from dospc.helpers import HelperFiles
-from support.report import ReportCases
+from dospc import Machine, run, Session, qemu
+from dospc.helpers import helper_files
+from support.report import report_cases
 
 
-def SetupMessage(name, value):
+def setup_message(name, value):
     """The message of the SystemExit a session raises with qemu.NAME set to
     `value`, or None."""
     saved = getattr(qemu, name)
     setattr(qemu, name, value)
     try:
-        Run(Session(Machine("qemu"), {}, []))
+        run(Session(Machine("qemu"), {}, []))
     except SystemExit as e:
         return str(e)
     finally:
@@ -26,8 +26,8 @@ def SetupMessage(name, value):
     return None
 
 
-def CheckSetup(name, value, wanted):
-    message = SetupMessage(name, value)
+def check_setup(name, value, wanted):
+    message = setup_message(name, value)
     if message is None or "\n" in message or not all(w in message for w in wanted):
         return [f"said {message!r}, expected one line with {wanted}"]
     return []
@@ -52,11 +52,11 @@ REFUSED = [
 ]
 
 
-def CheckRefused(machine, diskette, word, helpers):
+def check_refused(machine, diskette, word, helpers):
     # The refusal comes before the image would be read.
     floppy = "/nonexistent/floppy.img" if diskette else None
     try:
-        Run(Session(machine, HelperFiles(helpers, "BDADUMP"), ["BDADUMP > B.TXT"],
+        run(Session(machine, helper_files(helpers, "BDADUMP"), ["BDADUMP > B.TXT"],
                     floppy=floppy))
     except ValueError as e:
         if "not possible on this emulator" in str(e) and word in str(e):
@@ -65,9 +65,9 @@ def CheckRefused(machine, diskette, word, helpers):
     return ["ran the session"]
 
 
-def CheckNoExitHelper(helpers):
+def check_no_exit_helper(helpers):
     try:
-        Run(Session(Machine("qemu"), {"BDADUMP.COM": f"{helpers}/BDADUMP.COM"}, []))
+        run(Session(Machine("qemu"), {"BDADUMP.COM": f"{helpers}/BDADUMP.COM"}, []))
     except ValueError as e:
         return [] if "QEMUEXIT.COM" in str(e) else [f"refused with {e}"]
     return ["ran a session that nothing could end"]
@@ -78,11 +78,11 @@ def CheckNoExitHelper(helpers):
 HANG_COM = bytes.fromhex("fa f4 ebfd")
 
 
-def CheckHungSession(helpers):
+def check_hung_session(helpers):
     limit = 6
     start = time.monotonic()
-    files = {**HelperFiles(helpers, "BDADUMP"), "HANG.COM": HANG_COM}
-    result = Run(Session(Machine("qemu"), files, ["BDADUMP > B.TXT", "HANG", "BDADUMP > C.TXT"],
+    files = {**helper_files(helpers, "BDADUMP"), "HANG.COM": HANG_COM}
+    result = run(Session(Machine("qemu"), files, ["BDADUMP > B.TXT", "HANG", "BDADUMP > C.TXT"],
                          time_limit=limit))
     took = time.monotonic() - start
     errors = []
@@ -95,13 +95,13 @@ def CheckHungSession(helpers):
     return errors
 
 
-def CheckFilesInAndOut(helpers):
+def check_files_in_and_out(helpers):
     """Files of every size class in, a copy of each out, byte for byte."""
     sizes = [0, 1, 511, 512, 513, 2048, 70000]
     files = {f"IN{n}.BIN": bytes((i * 7 + n) & 0xFF for i in range(size))
              for n, size in enumerate(sizes)}
     lines = [f"COPY IN{n}.BIN OUT{n}.BIN > NUL" for n in range(len(sizes))]
-    result = Run(Session(Machine("qemu"), {**HelperFiles(helpers), **files}, lines))
+    result = run(Session(Machine("qemu"), {**helper_files(helpers), **files}, lines))
     errors = [f"OUT{n}.BIN: {len(result.files.get(f'OUT{n}.BIN', b''))} bytes, expected {size}"
               for n, size in enumerate(sizes)
               if result.files.get(f"OUT{n}.BIN") != files[f"IN{n}.BIN"]]
@@ -116,17 +116,17 @@ def main():
     parser.add_argument("--helpers", required=True)
     args = parser.parse_args()
     # The setup cases change the module's globals: before any session runs.
-    results = [(f"Setup.{case}", CheckSetup(name, value, wanted))
+    results = [(f"Setup.{case}", check_setup(name, value, wanted))
                for case, name, value, wanted in SETUP_CASES]
     checks = [(f"Refused.{name}",
-               lambda m=machine, d=diskette, w=word: CheckRefused(m, d, w, args.helpers))
+               lambda m=machine, d=diskette, w=word: check_refused(m, d, w, args.helpers))
               for name, machine, diskette, word in REFUSED]
-    checks += [("Session.NeedsItsExitHelper", lambda: CheckNoExitHelper(args.helpers)),
-               ("Session.HungIsStoppedAtItsTimeLimit", lambda: CheckHungSession(args.helpers)),
-               ("Session.FilesInAndOut", lambda: CheckFilesInAndOut(args.helpers))]
+    checks += [("Session.NeedsItsExitHelper", lambda: check_no_exit_helper(args.helpers)),
+               ("Session.HungIsStoppedAtItsTimeLimit", lambda: check_hung_session(args.helpers)),
+               ("Session.FilesInAndOut", lambda: check_files_in_and_out(args.helpers))]
     with ThreadPoolExecutor(len(checks)) as pool:
         results += list(pool.map(lambda c: (c[0], c[1]()), checks))
-    return ReportCases(results)
+    return report_cases(results)
 
 
 if __name__ == "__main__":

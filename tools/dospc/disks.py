@@ -11,7 +11,7 @@ SIZE_NAMES = {**FLOPPY_SIZES, 2880: "2.88 MB"}  # diskettes and drives, by KB
 CMOS_DRIVE_TYPES = {1: 360, 2: 1200, 3: 720, 4: 1440, 5: 2880, 6: 2880}
 
 
-def MakeFloppy(path, kilobytes):
+def make_floppy(path, kilobytes):
     """An empty formatted diskette image of a standard size."""
     if kilobytes not in FLOPPY_SIZES:
         raise ValueError(f"no {kilobytes} KB diskette; there are {sorted(FLOPPY_SIZES)}")

@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.session import Emulator, Ended, NotInstalled, Result
+from dospc.session import Emulator, how_it_ended, NotInstalled, Result
 
 DOSBOX = "dosbox"
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
@@ -16,7 +16,7 @@ UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
 DISKETTE_DRIVES = {360: 360, 720: 720, 1200: 1200, 1440: 1440, None: None}
 
 
-def Config(machine, video, *, dosbox="", cpu="cycles=max", autoexec):
+def config(machine, video, *, dosbox="", cpu="cycles=max", autoexec):
     """A DOSBox configuration (DOSBox-X reads the same): the video card and
     the machine's UARTs, no sound, no upper memory; `dosbox` and `cpu` are
     more lines of those sections, `autoexec` the commands."""
@@ -42,8 +42,8 @@ umb=false
 {autoexec}"""
 
 
-def Run(session):
-    EMULATOR.Check(session)
+def run(session):
+    EMULATOR.check(session)
     if shutil.which(DOSBOX) is None:
         raise NotInstalled(f"{DOSBOX} is not installed: run tools/install-deps dosbox "
                            "(Debian package dosbox)")
@@ -52,10 +52,10 @@ def Run(session):
         home = os.path.join(scratch, "home")
         os.makedirs(drive_c)
         os.makedirs(home)
-        own = dosfiles.Stage(drive_c, session, mount_floppy=True)
+        own = dosfiles.stage(drive_c, session, mount_floppy=True)
         conf = os.path.join(scratch, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(Config(session.machine, EMULATOR.Video(session.machine),
+            f.write(config(session.machine, EMULATOR.video(session.machine),
                            autoexec=f'mount c "{drive_c}"\nc:\nCALL {dosfiles.BATCH}\nexit\n'))
         env = dict(os.environ, HOME=home)
         if not session.window:
@@ -65,18 +65,18 @@ def Run(session):
         try:
             done = subprocess.run(command, env=env, cwd=scratch, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, timeout=limit, check=False)
-            console, ended = done.stdout.decode(errors="replace"), Ended(done.returncode)
+            console, ended = done.stdout.decode(errors="replace"), how_it_ended(done.returncode)
         except subprocess.TimeoutExpired as e:  # run() has killed DOSBox
             timed_out, console = True, (e.output or b"").decode(errors="replace")
             ended = f"killed at its time limit of {limit} s"
-        return Result(dosfiles.ReadAll(drive_c, leave_out=own), timed_out, console, ended,
+        return Result(dosfiles.read_all(drive_c, leave_out=own), timed_out, console, ended,
                       command)
 
 
 # Its [dosbox] machine= types; the printer and game-port bits (D0h) are its
 # BIOS's at power-on.
 EMULATOR = Emulator(
-    name="dosbox", title="DOSBox 0.74", run=Run, cpus=("386",), default_cpu="386",
+    name="dosbox", title="DOSBox 0.74", run=run, cpus=("386",), default_cpu="386",
     videos=("svga_s3", "svga_et3000", "svga_et4000", "svga_paradise", "vesa_nolfb",
             "vesa_oldvbe", "vgaonly", "ega", "cga", "hercules", "pcjr", "tandy"),
     default_video="svga_s3",

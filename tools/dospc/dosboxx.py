@@ -10,9 +10,9 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.dosbox import DISKETTE_DRIVES, Config
+from dospc.dosbox import DISKETTE_DRIVES, config
 from dospc.paths import BUILD, ROOT
-from dospc.session import Emulator, Ended, NotInstalled, Result
+from dospc.session import Emulator, how_it_ended, NotInstalled, Result
 
 RUNNER = os.path.join(ROOT, "tools", "node", "dosboxx_session.js")
 # The npm set of tools/node/dosbox-x, as tools/install-deps dosbox-x installs it.
@@ -45,14 +45,14 @@ ENDCLOSE = "ENDCLOSE"
 # second that cycles=max spends at power-on: a session then boots in about
 # 0.3 s instead of 1.3 s. 100000 instructions a millisecond is far more than
 # the programs need.
-def _Config(machine):
-    return Config(machine, EMULATOR.Video(machine), dosbox="fastbioslogo=true\n",
+def _config(machine):
+    return config(machine, EMULATOR.video(machine), dosbox="fastbioslogo=true\n",
                   cpu=f"cputype={machine.cpu or DEFAULT_CPU}\ncycles=fixed 100000",
                   autoexec=f"@mount c . > NUL\n@c:\n@CALL {dosfiles.BATCH}\n")
 
 
-def _Check(session):
-    EMULATOR.Check(session)
+def _check(session):
+    EMULATOR.check(session)
     if f"{ENDCLOSE}.COM" not in session.files:
         raise ValueError(f"a DOSBox-X session needs the helper {ENDCLOSE}.COM among its files "
                          "(dospc.helpers.HelperFiles)")
@@ -61,7 +61,7 @@ def _Check(session):
                            "run tools/install-deps dosbox-x")
 
 
-def _Attempt(session, scratch):
+def _attempt(session, scratch):
     """One boot: (files, how it ended, console text, how node ended, its
     command line)."""
     drive_c = os.path.join(scratch, "c")
@@ -71,11 +71,11 @@ def _Attempt(session, scratch):
         os.makedirs(folder)
     # After the marker the batch waits, so that the screen stays as the
     # batch left it (the shell would show its prompt) while it is read.
-    own = dosfiles.Stage(drive_c, session, first=[ENDCLOSE],
+    own = dosfiles.stage(drive_c, session, first=[ENDCLOSE],
                          last=[f"ECHO {MARKER} > NUL", "PAUSE > NUL"], mount_floppy=True)
     conf = os.path.join(scratch, "dosbox.conf")
     with open(conf, "w") as f:
-        f.write(_Config(session.machine))
+        f.write(_config(session.machine))
     limit = session.time_limit or TIME_LIMIT
     command = ["node", *NODE_OPTIONS, RUNNER, "--modules", MODULES, "--drive", drive_c,
                "--conf", conf, "--out", out, "--marker", MARKER, "--time-limit", str(limit)]
@@ -90,23 +90,23 @@ def _Attempt(session, scratch):
     except subprocess.TimeoutExpired as e:  # run() has killed node
         return ({}, "time-limit", (e.output or b"").decode(errors="replace"),
                 f"node killed at its time limit of {limit + 10} s", command)
-    node = Ended(done.returncode)
+    node = how_it_ended(done.returncode)
     last = text.rstrip("\n").rsplit("\n", 1)[-1]
     try:
         report = json.loads(last)
     except ValueError:
         return {}, "crash", text, f"node ended with {node} and no report", command
     console = report["console"] + (f"\n{report['error']}" if report["error"] else "")
-    files = dosfiles.ReadAll(out, leave_out=own)
+    files = dosfiles.read_all(out, leave_out=own)
     return files, report["end"], console, f"node ended with {node}: {report['end']}", command
 
 
-def Run(session):
-    _Check(session)
+def run(session):
+    _check(session)
     consoles = []
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosboxx-") as scratch:
         for attempt in range(ATTEMPTS):
-            files, end, console, ended, command = _Attempt(session, scratch)
+            files, end, console, ended, command = _attempt(session, scratch)
             consoles.append(f"attempt {attempt + 1}: {end}\n{console}")
             if end != "crash":
                 break
@@ -118,7 +118,7 @@ def Run(session):
 # No printer or game port at power-on; the BIOS answers INT 13h fn 08h as
 # DOSBox 0.74's does.
 EMULATOR = Emulator(
-    name="dosbox-x", title="DOSBox-X in node", run=Run, cpus=CPUS, default_cpu=DEFAULT_CPU,
+    name="dosbox-x", title="DOSBox-X in node", run=run, cpus=CPUS, default_cpu=DEFAULT_CPU,
     videos=MACHINES, default_video="svga_s3", session_drive="C", equipment=0x00,
     uarts_in_order=False, drive_types=(),
     drive_for=DISKETTE_DRIVES, reads_across_64k=True, window=False, screenshot=True)

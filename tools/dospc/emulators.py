@@ -7,13 +7,13 @@ EMULATORS = {e.name: e for e in (dosbox.EMULATOR, dosboxx.EMULATOR, qemu.EMULATO
 DEFAULT = dosbox.EMULATOR.name
 
 
-def Get(name):
+def get(name):
     """The Emulator record of `name`; ValueError for no such emulator."""
     if name not in EMULATORS:
         raise ValueError(f"no emulator {name!r}; there are {', '.join(EMULATORS)}")
     return EMULATORS[name]
 
 
-def Run(session):
+def run(session):
     """Runs the session on the emulator its machine names."""
-    return Get(session.machine.emulator).run(session)
+    return get(session.machine.emulator).run(session)

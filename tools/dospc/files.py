@@ -4,7 +4,7 @@ import os
 import shutil
 
 
-def Put(folder, dos_name, source):
+def put(folder, dos_name, source):
     """Writes `source` (a host path or bytes) as folder/dos_name."""
     target = os.path.join(folder, dos_name)
     if isinstance(source, (bytes, bytearray)):
@@ -14,17 +14,17 @@ def Put(folder, dos_name, source):
         shutil.copyfile(source, target)
 
 
-def PutAll(folder, files):
+def put_all(folder, files):
     for dos_name, source in files.items():
-        Put(folder, dos_name, source)
+        put(folder, dos_name, source)
 
 
-def Batch(lines):
+def batch(lines):
     """A batch file: echo off, CR LF line ends."""
     return ("@ECHO OFF\r\n" + "".join(line + "\r\n" for line in lines)).encode("ascii")
 
 
-def ReadAll(folder, leave_out=()):
+def read_all(folder, leave_out=()):
     """{UPPER-CASE NAME: bytes} of the folder's files, without the ones the
     session put there itself."""
     files = {}
@@ -42,16 +42,16 @@ FLOPPY = "FLOPPY.IMG"
 MOUNT_FLOPPY = f"IMGMOUNT A C:\\{FLOPPY} -t floppy > NUL"
 
 
-def Stage(folder, session, *, first=(), last=(), mount_floppy=False):
+def stage(folder, session, *, first=(), last=(), mount_floppy=False):
     """Puts the session's files into `folder` with its batch, BATCH: the
     lines `first`, the session's own, then `last`. With `mount_floppy` the
     diskette image goes there too, as FLOPPY, and the batch mounts it first.
     Returns the names that are the session's own, for ReadAll to leave out."""
     own, lines = {*session.files, BATCH}, list(session.lines)
     if mount_floppy and session.floppy:
-        Put(folder, FLOPPY, session.floppy)
+        put(folder, FLOPPY, session.floppy)
         lines.insert(0, MOUNT_FLOPPY)
         own.add(FLOPPY)
-    PutAll(folder, session.files)
-    Put(folder, BATCH, Batch([*first, *lines, *last]))
+    put_all(folder, session.files)
+    put(folder, BATCH, batch([*first, *lines, *last]))
     return own

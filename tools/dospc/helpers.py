@@ -21,7 +21,7 @@ HELPERS = {
 SESSION_HELPERS = ("QEMUEXIT",)
 
 
-def HelperFiles(helpers_dir, *names):
+def helper_files(helpers_dir, *names):
     """{NAME.COM: path} for the named helpers (all of them when none named),
     and the SESSION_HELPERS."""
     for name in names:

@@ -16,7 +16,7 @@ import tempfile
 
 from dospc import files as dosfiles
 from dospc.paths import ROOT
-from dospc.session import Emulator, Ended, NotInstalled, NotPossible, Result
+from dospc.session import Emulator, how_it_ended, NotInstalled, NotPossible, Result
 
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
 # The diskette and its licence, as third_party/freedos/README.md lists them:
@@ -101,28 +101,28 @@ FLOPPY_DRIVE_TYPES = {None: "auto", 1200: "120", 1440: "144", 2880: "288"}
 AUTO_DRIVES = {360: 1200, 720: 1440, 1200: 1200, 1440: 1440, None: 2880}
 
 
-def _Chs(lba):
+def _chs(lba):
     cylinder, rest = divmod(lba, HEADS * SECTORS)
     head, sector = divmod(rest, SECTORS)
     return bytes([head, (sector + 1) | (cylinder >> 2 & 0xC0), cylinder & 0xFF])
 
 
-def _MasterBootRecord(code, sectors, active):
+def _master_boot_record(code, sectors, active):
     """Sector 0 of a disk with one FAT12 partition from PARTITION_START."""
     mbr = bytearray(512)
     mbr[:len(code)] = code
-    mbr[446:462] = (bytes([0x80 if active else 0]) + _Chs(PARTITION_START)
-                    + bytes([FAT12_PARTITION]) + _Chs(PARTITION_START + sectors - 1)
+    mbr[446:462] = (bytes([0x80 if active else 0]) + _chs(PARTITION_START)
+                    + bytes([FAT12_PARTITION]) + _chs(PARTITION_START + sectors - 1)
                     + struct.pack("<II", PARTITION_START, sectors))
     mbr[510:] = b"\x55\xaa"
     return mbr
 
 
-def _Cylinders(sectors):
+def _cylinders(sectors):
     return -(-(PARTITION_START + sectors) // (HEADS * SECTORS))
 
 
-def _Mtools(*args):
+def _mtools(*args):
     # The images have no geometry mtools would check against a drive.
     env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
     done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -131,15 +131,15 @@ def _Mtools(*args):
         raise RuntimeError(f"{args[0]} failed: {done.stdout.decode(errors='replace')}")
 
 
-def _Volume(image):
+def _volume(image):
     return f"{image}@@{PARTITION_START * 512}"
 
 
-def BootCylinders():
-    return _Cylinders(os.path.getsize(FREEDOS_IMAGE) // 512)
+def boot_cylinders():
+    return _cylinders(os.path.getsize(FREEDOS_IMAGE) // 512)
 
 
-def MakeBootDisk(path, autoexec, config):
+def make_boot_disk(path, autoexec, config):
     """The FreeDOS diskette as the one partition of a hard disk of
     BootCylinders(), with `autoexec` as its AUTOEXEC.BAT and `config` as its
     CONFIG.SYS."""
@@ -149,44 +149,44 @@ def MakeBootDisk(path, autoexec, config):
     struct.pack_into("<I", volume, BPB_HIDDEN_SECTORS, PARTITION_START)
     volume[BPB_DRIVE_NUMBER] = FIRST_HARD_DISK
     with open(path, "wb") as f:
-        f.write(_MasterBootRecord(MBR_CODE, len(volume) // 512, active=True))
+        f.write(_master_boot_record(MBR_CODE, len(volume) // 512, active=True))
         f.write(bytes((PARTITION_START - 1) * 512))
         f.write(volume)
-        f.truncate(BootCylinders() * HEADS * SECTORS * 512)
+        f.truncate(boot_cylinders() * HEADS * SECTORS * 512)
     for name, text in (("AUTOEXEC.BAT", autoexec), ("CONFIG.SYS", config)):
         staged = f"{path}.{name}"
         with open(staged, "wb") as f:
             f.write(text.replace("\n", "\r\n").encode("ascii"))
-        _Mtools("mcopy", "-o", "-i", _Volume(path), staged, f"::{name}")
+        _mtools("mcopy", "-o", "-i", _volume(path), staged, f"::{name}")
         os.remove(staged)
 
 
-def MakeDataDisk(path, folder):
+def make_data_disk(path, folder):
     """A FAT disk of DATA_CYLINDERS holding the files of `folder`."""
     sectors = DATA_CYLINDERS * HEADS * SECTORS - PARTITION_START
     with open(path, "wb") as f:
-        f.write(_MasterBootRecord(b"", sectors, active=False))
+        f.write(_master_boot_record(b"", sectors, active=False))
         f.truncate(DATA_CYLINDERS * HEADS * SECTORS * 512)
-    _Mtools("mformat", "-i", _Volume(path), "-T", str(sectors), "-h", str(HEADS), "-s",
+    _mtools("mformat", "-i", _volume(path), "-T", str(sectors), "-h", str(HEADS), "-s",
             str(SECTORS), "-H", str(PARTITION_START), "-r", "32", "::")
     names = sorted(os.listdir(folder))
     if names:
-        _Mtools("mcopy", "-o", "-i", _Volume(path), *(os.path.join(folder, n) for n in names),
+        _mtools("mcopy", "-o", "-i", _volume(path), *(os.path.join(folder, n) for n in names),
                 "::")
 
 
-def ReadDataDisk(path, folder):
+def read_data_disk(path, folder):
     """Copies every file of the data disk's root into `folder`."""
-    _Mtools("mcopy", "-n", "-o", "-i", _Volume(path), "::*", folder)
+    _mtools("mcopy", "-n", "-o", "-i", _volume(path), "::*", folder)
 
 
 # QEMU numbers its -serial ports COM1 to COM4, at UART_ADDRESSES in order,
 # and SeaBIOS lists them with no gap (the record's uarts_in_order).
-def _Uarts(uarts):
+def _uarts(uarts):
     return ["-serial", "null"] * sum(uarts)
 
 
-def _FloppyDrive(machine, floppy):
+def _floppy_drive(machine, floppy):
     drive = machine.floppy_drive
     if drive == 0:
         return []
@@ -197,33 +197,33 @@ def _FloppyDrive(machine, floppy):
             "-device", device + ",drive=floppy"]
 
 
-def _HardDisk(name, path, unit, cylinders):
+def _hard_disk(name, path, unit, cylinders):
     return ["-drive", f"if=none,id={name},format=raw,file={path}",
             "-device", f"ide-hd,drive={name},bus=ide.0,unit={unit},cyls={cylinders},"
             f"heads={HEADS},secs={SECTORS}"]
 
 
-def CommandLine(machine, boot, data, floppy, window=False):
-    refusal = EMULATOR.Refusal(machine, diskette=bool(floppy), window=window)
+def command_line(machine, boot, data, floppy, window=False):
+    refusal = EMULATOR.refusal(machine, diskette=bool(floppy), window=window)
     if refusal:
         raise NotPossible(refusal)
     # TCG, not KVM: a real-mode DOS exits to the host at every port access,
     # which made KVM about eight times slower here.
     args = [QEMU, "-machine", "pc", "-accel", "tcg", "-nodefaults", "-no-reboot", "-m", "16",
-            "-vga", EMULATOR.Video(machine), "-boot", "order=c"]
+            "-vga", EMULATOR.video(machine), "-boot", "order=c"]
     if not window:
         args += ["-display", "none"]
     if CPUS[machine.cpu]:
         args += ["-cpu", CPUS[machine.cpu]]
-    args += _HardDisk("boot", boot, 0, BootCylinders())
-    args += _HardDisk("data", data, 1, DATA_CYLINDERS)
-    args += _FloppyDrive(machine, floppy)
-    args += _Uarts(machine.uarts)
+    args += _hard_disk("boot", boot, 0, boot_cylinders())
+    args += _hard_disk("data", data, 1, DATA_CYLINDERS)
+    args += _floppy_drive(machine, floppy)
+    args += _uarts(machine.uarts)
     args += ["-device", f"isa-debug-exit,iobase={DEBUG_EXIT_PORT:#x},iosize=0x04"]
     return args
 
 
-def Missing():
+def what_is_missing():
     """One line naming what to install or where the image should be, or None."""
     if shutil.which(QEMU) is None:
         return (f"{QEMU} is not installed: run tools/install-deps qemu "
@@ -231,10 +231,10 @@ def Missing():
     for tool in ("mformat", "mcopy"):
         if shutil.which(tool) is None:
             return f"{tool} is not installed: run tools/install-deps build (Debian package mtools)"
-    return DisketteMissing()
+    return diskette_missing()
 
 
-def DisketteMissing():
+def diskette_missing():
     """One line naming the FreeDOS diskette's files, their sums, where they
     belong and where they come from, when the diskette is not there; or None.
     The tests that boot it are skipped on this line where the tree does not
@@ -246,9 +246,9 @@ def DisketteMissing():
             f"(sha256 {FREEDOS_LICENSE_SHA256}); both come from {FREEDOS_ORIGIN}")
 
 
-def Run(session):
-    EMULATOR.Check(session)
-    missing = Missing()
+def run(session):
+    EMULATOR.check(session)
+    missing = what_is_missing()
     if missing:
         raise NotInstalled(missing)
     if EXIT_HELPER not in session.files:
@@ -258,14 +258,14 @@ def Run(session):
         boot, data = os.path.join(scratch, "boot.img"), os.path.join(scratch, "data.img")
         # A copy of the diskette: QEMU locks its images, and DOS may write to it.
         floppy = session.floppy and os.path.join(scratch, "floppy.img")
-        args = CommandLine(session.machine, boot, data, floppy, session.window)
+        args = command_line(session.machine, boot, data, floppy, session.window)
         if floppy:
             shutil.copyfile(session.floppy, floppy)
         folder = os.path.join(scratch, "files")
         os.makedirs(folder)
-        own = dosfiles.Stage(folder, session)
-        MakeBootDisk(boot, AUTOEXEC, CONFIG)
-        MakeDataDisk(data, folder)
+        own = dosfiles.stage(folder, session)
+        make_boot_disk(boot, AUTOEXEC, CONFIG)
+        make_data_disk(data, folder)
         limit = None if session.window else session.time_limit or TIME_LIMIT
         qemu = subprocess.Popen(args, cwd=scratch, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -277,7 +277,7 @@ def Run(session):
             output, _ = qemu.communicate()
             timed_out = True
         console = output.decode(errors="replace")
-        ended = Ended(qemu.returncode)
+        ended = how_it_ended(qemu.returncode)
         if timed_out:
             ended = f"killed at its time limit of {limit} s"
             console += (f"\nQEMU (process {qemu.pid}) did not end within {limit} s and was "
@@ -290,16 +290,16 @@ def Run(session):
         results = os.path.join(scratch, "results")
         os.makedirs(results)
         try:
-            ReadDataDisk(data, results)
+            read_data_disk(data, results)
         except RuntimeError as e:  # a disk left half-written by a killed QEMU
             console += f"\nthe session's disk could not be read back: {e}\n"
-        return Result(dosfiles.ReadAll(results, leave_out=own), timed_out, console, ended,
+        return Result(dosfiles.read_all(results, leave_out=own), timed_out, console, ended,
                       tuple(args))
 
 
 # SeaBIOS on QEMU's PC: no printer or game port at power-on.
 EMULATOR = Emulator(
-    name="qemu", title="QEMU with SeaBIOS, booting FreeDOS", run=Run,
+    name="qemu", title="QEMU with SeaBIOS, booting FreeDOS", run=run,
     cpus=tuple(c for c in CPUS if c), default_cpu=None, videos=VIDEO_CARDS,
     default_video=VIDEO_CARDS[0],
     session_drive=SESSION_DRIVE, equipment=0x00, uarts_in_order=True,

@@ -13,7 +13,7 @@ from dataclasses import dataclass
 _LEVELS = (1, 2, 3, 4, 203, 204, 255)
 
 
-def RunLines(program, tail, out, *, stdin=None, direct=False, exit_to=None, runner=""):
+def run_lines(program, tail, out, *, stdin=None, direct=False, exit_to=None, runner=""):
     """Batch lines that run PROGRAM.COM with `tail`, its standard output in
     `out`. Through RUNPROG (with `runner`'s options) the exit code follows
     the output as "EXIT nn"; `direct` starts it from the batch itself and
@@ -37,7 +37,7 @@ class RunRecord:
     runner_lines: bytes = b""  # RUNPROG's own lines before EXIT, if any
 
 
-def ParseRun(files, out, exit_to=None):
+def parse_run(files, out, exit_to=None):
     """The record of one run (see RunLines); raises ValueError with what is
     wrong when the batch did not leave it."""
     if out is not None and out not in files:
@@ -73,7 +73,7 @@ class BdaDump:
     keys_waiting: bool
 
     @staticmethod
-    def Parse(data):
+    def parse(data):
         m = re.fullmatch(rb"COM ((?:[0-9A-F]{4} ){4})EQ ([0-9A-F]{2}) 1B (\S+) 23 (\S+)"
                          rb" KB ([0-9A-F]{4}) ([0-9A-F]{4})\r\n", data)
         if not m:
@@ -83,13 +83,13 @@ class BdaDump:
                        m.group(5) != m.group(6))
 
     @staticmethod
-    def FromMemory(data):
+    def from_memory(data):
         """The COM table and equipment byte from MEMSAVE's bytes of BDA_MEMORY
         (no vectors or keyboard buffer)."""
         table = tuple(int.from_bytes(data[i:i + 2], "little") for i in range(0, 8, 2))
         return BdaDump(table, data[0x11], None, False)
 
-    def Line(self):
+    def line(self):
         table = " ".join(f"{w:04X}" for w in self.table)
         return (f"COM table {table}, serial-port count {self.equipment >> 1 & 7} "
                 f"(equipment byte {self.equipment:02X}h)")

@@ -19,7 +19,7 @@ class Screen:
     cells: list    # rows of [(character, attribute)]
 
     @staticmethod
-    def Parse(data):
+    def parse(data):
         lines = data.decode("ascii").split("\r\n")
         m = re.fullmatch(r"MODE (\w\w) COLUMNS (\w\w) ROWS (\w\w) CURSOR (\w\w) (\w\w)", lines[0])
         if not m:
@@ -34,7 +34,7 @@ class Screen:
         return Screen(mode, columns, rows, (row, column), cells)
 
     @staticmethod
-    def FromMemory(data):
+    def from_memory(data):
         """The screen from MEMSAVE's bytes of SCREEN_MEMORY (25 rows where
         the BIOS leaves 40:84 at 0, as SCRDUMP takes them)."""
         mode, columns = data[0], int.from_bytes(data[1:3], "little")
@@ -46,25 +46,25 @@ class Screen:
         return Screen(mode, columns, rows, (row, column), cells)
 
     @staticmethod
-    def Blank(mode, columns, rows, attribute=0x07):
+    def blank(mode, columns, rows, attribute=0x07):
         return Screen(mode, columns, rows, (0, 0),
                       [[(0x20, attribute)] * columns for _ in range(rows)])
 
-    def Text(self):
+    def text(self):
         """One line per row, trailing blanks cut, trailing empty rows dropped."""
         lines = [bytes(c for c, _ in row).decode("cp437").rstrip(" ") for row in self.cells]
         while lines and not lines[-1]:
             lines.pop()
         return "".join(line + "\n" for line in lines)
 
-    def Differences(self, expected):
+    def differences(self, expected):
         """What differs from the expected screen, in a few sentences."""
         errors = []
         if (self.columns, self.rows) != (expected.columns, expected.rows):
             return [f"{self.columns}x{self.rows} screen, expected "
                     f"{expected.columns}x{expected.rows}"]
-        if self.Text() != expected.Text():
-            errors.append("screen text:\n" + self.Text() + "expected:\n" + expected.Text())
+        if self.text() != expected.text():
+            errors.append("screen text:\n" + self.text() + "expected:\n" + expected.text())
         elif self.cells != expected.cells:
             wrong = [(r, c, self.cells[r][c], expected.cells[r][c])
                      for r in range(self.rows) for c in range(self.columns)

@@ -41,7 +41,7 @@ class Session:
     window: bool = False  # a visible emulator window, with no time limit
     screenshot: str = None  # a PNG file for the screen at the end
 
-    def Add(self, *lines):
+    def add(self, *lines):
         self.lines.extend(lines)
 
 
@@ -57,7 +57,7 @@ class Result:
     ended: str = ""
     command: tuple = ()
 
-    def Missing(self, *names):
+    def what_is_missing(self, *names):
         """A sentence for the names the batch did not write, or None."""
         missing = [n for n in names if n not in self.files]
         if not missing:
@@ -66,7 +66,7 @@ class Result:
         return f"{', '.join(missing)} not written{why}"
 
 
-def Ended(returncode):
+def how_it_ended(returncode):
     """How a process ended, from its return code (negative: a signal)."""
     if returncode is None:
         return "still running"
@@ -88,7 +88,7 @@ class NotInstalled(SystemExit):
     machine; the message names what to install or where it belongs."""
 
 
-def _Words(items):
+def _words(items):
     items = [str(i) for i in items]
     return items[0] if len(items) == 1 else f"{', '.join(items[:-1])} and {items[-1]}"
 
@@ -120,55 +120,55 @@ class Emulator:
     # Video card: what it is, in words, where its name does not say.
     video_notes: dict = field(default_factory=dict, hash=False, compare=False)
 
-    def DriveType(self, machine, diskette):
+    def drive_type(self, machine, diskette):
         """The drive type (KB) that the BIOS reports for drive A: with a
         diskette of `diskette` KB in it (None: empty); None: no type."""
         if machine.floppy_drive is not None:
             return machine.floppy_drive or None
         return self.drive_for[diskette]
 
-    def Video(self, machine):
+    def video(self, machine):
         """The video card the machine has."""
         return machine.video or self.default_video
 
-    def Equipment(self, ports):
+    def power_on_equipment(self, ports):
         """The equipment byte at power-on with `ports` serial ports."""
         return self.equipment | ports << SERIAL_COUNT_SHIFT
 
-    def Refusal(self, machine, *, diskette=False, window=False, screenshot=False):
+    def refusal(self, machine, *, diskette=False, window=False, screenshot=False):
         """Why this emulator cannot be `machine` (with a diskette in A:, a
         window, a screenshot) in one sentence, or None when it can."""
-        def No(what, why):
+        def no(what, why):
             return f"{what}: not possible on this emulator ({self.title}: {why})"
         if machine.cpu is not None and machine.cpu not in self.cpus:
-            return No(f"the {machine.cpu} processor", f"it has {_Words(self.cpus)}")
+            return no(f"the {machine.cpu} processor", f"it has {_words(self.cpus)}")
         if machine.video is not None and machine.video not in self.videos:
-            return No(f"the {machine.video} video card", f"it has {_Words(self.videos)}")
+            return no(f"the {machine.video} video card", f"it has {_words(self.videos)}")
         count = sum(machine.uarts)
         if self.uarts_in_order and tuple(machine.uarts) != (True,) * count + (False,) * (
                 len(machine.uarts) - count):
             wanted = ", ".join(f"{a:03X}h" for a, present in zip(UART_ADDRESSES, machine.uarts)
                                if present)
-            return No(f"UARTs at {wanted} alone", "its BIOS numbers serial ports in order, "
+            return no(f"UARTs at {wanted} alone", "its BIOS numbers serial ports in order, "
                       "COM1 at 3F8h first, with no gap")
         drive = machine.floppy_drive
         kind = "a PC without a floppy drive" if drive == 0 else f"a {drive} KB floppy drive"
         if drive is not None and not self.drive_types:
-            return No(kind, "it fits the drive to the diskette")
+            return no(kind, "it fits the drive to the diskette")
         if drive is not None and drive not in self.drive_types:
             kinds = [f"{k} KB" for k in self.drive_types if k]
-            return No(kind, f"its drives are of {_Words(kinds)}")
+            return no(kind, f"its drives are of {_words(kinds)}")
         if drive == 0 and diskette:
-            return No("a diskette in a PC without a floppy drive", "drive A: is not there")
+            return no("a diskette in a PC without a floppy drive", "drive A: is not there")
         if window and not self.window:
-            return No("a window", "it runs here without one")
+            return no("a window", "it runs here without one")
         if screenshot and not self.screenshot:
-            return No("a screenshot", "its back end cannot take one")
+            return no("a screenshot", "its back end cannot take one")
         return None
 
-    def Check(self, session):
+    def check(self, session):
         """Raises NotPossible when the session asks for what this PC cannot be."""
-        refusal = self.Refusal(session.machine, diskette=bool(session.floppy),
+        refusal = self.refusal(session.machine, diskette=bool(session.floppy),
                                window=session.window, screenshot=bool(session.screenshot))
         if refusal:
             raise NotPossible(refusal)

@@ -10,21 +10,21 @@ import sys
 import tempfile
 from dataclasses import dataclass
 
-from dospc import EMULATORS, Machine, Run, Session
-from dospc.disks import MakeFloppy
-from support.expected import Transcript
-from dospc.helpers import HelperFiles
-from dospc.records import ParseRun, RunLines
-from support.report import ReportCases, RunSessions
+from dospc import EMULATORS, Machine, run, Session
+from dospc.disks import make_floppy
+from support.expected import transcript
+from dospc.helpers import helper_files
+from dospc.records import parse_run, run_lines
+from support.report import report_cases, run_sessions
 
 
-def Text(name):
-    return Transcript(f"headswp/{name}.txt").decode("cp437")
+def text(name):
+    return transcript(f"headswp/{name}.txt").decode("cp437")
 
 
-BANNER, USAGE, INVALID = Text("banner"), Text("usage"), Text("invalid")
-DETECTED, NO_TRACK_COUNT = Text("detected"), Text("no_track_count")
-TRACKS_40, TRACKS_80, FULL_RUN_TAIL = Text("tracks_40"), Text("tracks_80"), Text("full_run_tail")
+BANNER, USAGE, INVALID = text("banner"), text("usage"), text("invalid")
+DETECTED, NO_TRACK_COUNT = text("detected"), text("no_track_count")
+TRACKS_40, TRACKS_80, FULL_RUN_TAIL = text("tracks_40"), text("tracks_80"), text("full_run_tail")
 
 # Other keys before each of the two Returns.
 KEYS = b"ab\x1b \n\rxy\r"
@@ -64,7 +64,7 @@ class SweepCase:
     step: int
 
 
-def FullRun(announce):
+def full_run_text(announce):
     return announce + FULL_RUN_TAIL
 
 
@@ -77,7 +77,7 @@ DRIVE_PARAMETERS = {
 }
 
 
-def Floppy360k(emulator):
+def floppy360k(emulator):
     """The cases with a 360 KB diskette, in the drive the emulator's record
     puts it in: INT 13h fn 08h reports the drive, so in a 1.2 MB drive (QEMU
     has no 360 KB one) HEADSWP cleans 80 tracks; and what the BIOS does
@@ -85,11 +85,11 @@ def Floppy360k(emulator):
     pc = EMULATORS[emulator]
     drive = pc.drive_for[360]
     tracks, last = (TRACKS_40, 39) if drive == 360 else (TRACKS_80, 79)
-    full_run = FullRun(BANNER + DETECTED + tracks)
+    full_run = full_run_text(BANNER + DETECTED + tracks)
     return [
         Case("FullRunDirect", "A:", full_run, 0, passes=10, last_track=last, direct=True),
         Case("FullRun", "A:", full_run, 0, passes=10, last_track=last),
-        Case("OnePassNoHeader", "a: /P1 /NOH", FullRun(DETECTED + tracks), 0, passes=1,
+        Case("OnePassNoHeader", "a: /P1 /NOH", full_run_text(DETECTED + tracks), 0, passes=1,
              last_track=last),
         Case("ZeroPassesMean256", "A: /P0", full_run, 0, passes=256, last_track=last),
         Case("DetectionOverridesTracks", "A: /T80 /P2", full_run, 0, passes=2, last_track=last),
@@ -100,29 +100,29 @@ def Floppy360k(emulator):
         Case("NoHeaderAlone", "/NOH", USAGE, 1, detects=False),
         Case("InvalidOption", "A: /X", INVALID, 1, detects=False),
         Case("EmptyDriveWithoutTracks", "B:", BANNER + NO_TRACK_COUNT, 1, drive=1),
-        Case("EmptyDriveWith40Tracks", "B: /T40 /P2", FullRun(BANNER + TRACKS_40), 0, drive=1,
+        Case("EmptyDriveWith40Tracks", "B: /T40 /P2", full_run_text(BANNER + TRACKS_40), 0, drive=1,
              passes=2, last_track=39),
-        Case("EmptyDriveWith35Tracks", "B: /T35 /P1", FullRun(BANNER + TRACKS_80), 0, drive=1,
+        Case("EmptyDriveWith35Tracks", "B: /T35 /P1", full_run_text(BANNER + TRACKS_80), 0, drive=1,
              passes=1, last_track=34),
-        Case("EmptyDriveWithTrackWithoutDigits", "B: /T /P1", FullRun(BANNER + TRACKS_80), 0,
+        Case("EmptyDriveWithTrackWithoutDigits", "B: /T /P1", full_run_text(BANNER + TRACKS_80), 0,
              drive=1, passes=1, last_track=255),
         # C: is DOS's drive of the session's files (a hard disk on QEMU), but
         # to HEADSWP the third diskette unit, which none of these PCs has.
         Case("HardDiskLetterWithoutTracks", "C:", BANNER + NO_TRACK_COUNT, 1, drive=2),
-        Case("HardDiskLetterWith80Tracks", "C: /T80 /P1", FullRun(BANNER + TRACKS_80), 0,
+        Case("HardDiskLetterWith80Tracks", "C: /T80 /P1", full_run_text(BANNER + TRACKS_80), 0,
              drive=2, passes=1, last_track=79),
         BiosCase("DriveParameters", "P", DRIVE_PARAMETERS[drive]),
         BiosCase("ReadAcross64KiB", "X", "CF 0 AH 00" if pc.reads_across_64k else "CF 1 AH 09"),
     ]
 
 
-def EightyTracks():
-    return [Case("FullRun", "A:", FullRun(BANNER + DETECTED + TRACKS_80), 0, passes=10,
+def eighty_tracks():
+    return [Case("FullRun", "A:", full_run_text(BANNER + DETECTED + TRACKS_80), 0, passes=10,
                  last_track=79)]
 
 
-def DriveType(printed):
-    return [*EightyTracks(), BiosCase("DriveParameters", "P", printed)]
+def drive_type(printed):
+    return [*eighty_tracks(), BiosCase("DriveParameters", "P", printed)]
 
 
 @dataclass
@@ -139,21 +139,21 @@ class Floppy:
 
 SESSIONS = {
     "dosbox": {
-        "floppy360k": Floppy(360, Floppy360k),
-        "floppy720k": Floppy(720, EightyTracks()),
-        "floppy1200k": Floppy(1200, EightyTracks()),
-        "floppy1440k": Floppy(1440, EightyTracks()),
+        "floppy360k": Floppy(360, floppy360k),
+        "floppy720k": Floppy(720, eighty_tracks()),
+        "floppy1200k": Floppy(1200, eighty_tracks()),
+        "floppy1440k": Floppy(1440, eighty_tracks()),
     },
     "qemu": {
-        "floppy360k": Floppy(360, Floppy360k),
+        "floppy360k": Floppy(360, floppy360k),
         # An empty drive: its type is in CMOS, so detection works, and the
         # reads fail (they are not looked at).
-        "drive1200k": Floppy(None, DriveType(DRIVE_PARAMETERS[1200]), drive=1200),
-        "drive1440k": Floppy(720, DriveType(DRIVE_PARAMETERS[1440]), drive=1440),
-        "drive2880k": Floppy(1440, DriveType(DRIVE_PARAMETERS[2880]), drive=2880),
+        "drive1200k": Floppy(None, drive_type(DRIVE_PARAMETERS[1200]), drive=1200),
+        "drive1440k": Floppy(720, drive_type(DRIVE_PARAMETERS[1440]), drive=1440),
+        "drive2880k": Floppy(1440, drive_type(DRIVE_PARAMETERS[2880]), drive=2880),
         "nodrive": Floppy(None, [
             Case("NoDriveWithoutTracks", "A:", BANNER + NO_TRACK_COUNT, 1),
-            Case("NoDriveWith80Tracks", "A: /T80 /P1", FullRun(BANNER + TRACKS_80), 0,
+            Case("NoDriveWith80Tracks", "A: /T80 /P1", full_run_text(BANNER + TRACKS_80), 0,
                  passes=1, last_track=79),
             BiosCase("DriveParameters", "P", "CF 1 AH 01 BL 00 CX 0000 DX 0000"),
         ], drive=0),
@@ -172,19 +172,19 @@ CPUS_ON = {"dosbox-x": {"floppy360k": "386", "floppy720k": "486", "floppy1200k":
                         "floppy1440k": "486"}}
 
 
-def BatchLines(index, case, recorder):
+def batch_lines(index, case, recorder):
     if isinstance(case, SweepCase):
         lines = [f"SHIFTRUN {case.count:X} {case.step:X} HEADSWP.COM A: /P1 /NOH < NUL "
                  f"> W{index}.TXT"]
     elif isinstance(case, BiosCase):
         lines = [f"BIOSDISK {case.command} 00 > B{index}.TXT"]
     else:
-        lines = RunLines("HEADSWP", case.args, f"O{index}.TXT", stdin=case.stdin,
-                         direct=case.direct, exit_to=f"E{index}.TXT")
+        lines = run_lines("HEADSWP", case.args, f"O{index}.TXT", stdin=case.stdin,
+                          direct=case.direct, exit_to=f"E{index}.TXT")
     return lines + ([f"INT13REC D > D{index}.TXT"] if recorder else [])
 
 
-def ParseLog(data):
+def parse_log(data):
     """INT13REC D lines: [(ax, cx, dx, es, bx)]."""
     m = re.fullmatch(rb"((?:[0-9A-F]{4}(?: [0-9A-F]{4}){4}\r\n)*)END ([0-9A-F]{4})\r\n", data)
     if not m:
@@ -196,7 +196,7 @@ def ParseLog(data):
     return entries
 
 
-def CheckCalls(case, calls):
+def check_calls(case, calls):
     errors = []
     expected = 1 if case.detects else 0
     expected += 2 * case.passes
@@ -223,7 +223,7 @@ def CheckCalls(case, calls):
     return errors
 
 
-def CheckBios(case, printed, calls):
+def check_bios(case, printed, calls):
     errors = []
     if printed != (case.printed + "\r\n").encode():
         errors.append(f"BIOSDISK {case.command} printed {printed!r}, expected {case.printed!r}")
@@ -237,79 +237,79 @@ SWEEP_LINE = re.compile(rb"SHIFT ([0-9A-F]{4}) BUFFER ([0-9A-F]{4}):([0-9A-F]{4}
                         rb"AH ([0-9A-F]{2})")
 
 
-def CheckSweep(case, printed):
+def check_sweep(case, printed):
     lines = printed.split(b"\r\n")
     if len(lines) != case.count + 1 or lines[-1]:
         return [f"SHIFTRUN printed {len(lines) - 1} lines for {case.count} runs: "
                 f"{printed[-200:]!r}"]
     errors, offsets = [], set()
-    for run, line in enumerate(lines[:-1]):
+    for index, line in enumerate(lines[:-1]):
         m = SWEEP_LINE.fullmatch(line)
         if not m:
-            errors.append(f"run {run}: {line!r}")
+            errors.append(f"run {index}: {line!r}")
             continue
         shift, es, bx, reads, other, failed, status = (int(g, 16) for g in m.groups())
         linear = es * 16 + bx
         offsets.add(bx)
-        if shift != run * case.step or (reads, other) != (2, 0):
-            errors.append(f"run {run}: {line.decode()}, expected shift {run * case.step:04X}, "
+        if shift != index * case.step or (reads, other) != (2, 0):
+            errors.append(f"run {index}: {line.decode()}, expected shift {index * case.step:04X}, "
                           "2 reads into one buffer")
         elif (linear & 0xFFFF) + 1024 > 0x10000:
-            errors.append(f"run {run}: buffer {es:04X}:{bx:04X} crosses 64 KiB (the BIOS "
+            errors.append(f"run {index}: buffer {es:04X}:{bx:04X} crosses 64 KiB (the BIOS "
                           f"refused {failed} of its reads)")
         elif failed:
-            errors.append(f"run {run}: the BIOS refused {failed} reads (AH={status:02X}h)")
+            errors.append(f"run {index}: the BIOS refused {failed} reads (AH={status:02X}h)")
     if not errors and len(offsets) != 2:
         errors.append(f"the sweep used buffer offsets {sorted(offsets)}, expected both halves")
     return errors
 
 
-def CheckCase(index, case, result, seen):
+def check_case(index, case, result, seen):
     if isinstance(case, SweepCase):
         if f"W{index}.TXT" not in result.files:
-            return [result.Missing(f"W{index}.TXT")], seen
-        return CheckSweep(case, result.files[f"W{index}.TXT"]), seen
+            return [result.what_is_missing(f"W{index}.TXT")], seen
+        return check_sweep(case, result.files[f"W{index}.TXT"]), seen
     try:
-        run = None if isinstance(case, BiosCase) else ParseRun(
+        run = None if isinstance(case, BiosCase) else parse_run(
             result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
-        entries = ParseLog(result.files[f"D{index}.TXT"]) if f"D{index}.TXT" in result.files \
+        entries = parse_log(result.files[f"D{index}.TXT"]) if f"D{index}.TXT" in result.files \
             else None
     except ValueError as e:
         return [str(e)], seen
     if entries is None:
-        return [result.Missing(f"D{index}.TXT")], seen
+        return [result.what_is_missing(f"D{index}.TXT")], seen
     if isinstance(case, BiosCase):
         if f"B{index}.TXT" not in result.files:
-            return [result.Missing(f"B{index}.TXT")], len(entries)
-        return CheckBios(case, result.files[f"B{index}.TXT"], entries[seen:]), len(entries)
+            return [result.what_is_missing(f"B{index}.TXT")], len(entries)
+        return check_bios(case, result.files[f"B{index}.TXT"], entries[seen:]), len(entries)
     errors = []
     if run.exit_code != case.exit_code:
         errors.append(f"exit code {run.exit_code}, expected {case.exit_code}")
     if run.stdout != case.stdout.encode("cp437"):
         errors.append(f"standard output {run.stdout!r}\n  expected {case.stdout.encode('cp437')!r}")
-    errors += CheckCalls(case, entries[seen:])
+    errors += check_calls(case, entries[seen:])
     return errors, len(entries)
 
 
-def RunSession(name, emulator, headswp, helpers):
+def run_session(name, emulator, headswp, helpers):
     floppy = SESSIONS[emulator][name]
     cases = floppy.cases(emulator) if callable(floppy.cases) else floppy.cases
     with tempfile.TemporaryDirectory(prefix="dosmaint-floppy-") as scratch:
         files = {"HEADSWP.COM": headswp, "KEYS.TXT": KEYS, "NORET.TXT": NO_RETURN,
-                 **HelperFiles(helpers, "RUNPROG", "INT13REC", "BIOSDISK", "SHIFTRUN",
-                               "ENDCLOSE")}
+                 **helper_files(helpers, "RUNPROG", "INT13REC", "BIOSDISK", "SHIFTRUN",
+                                "ENDCLOSE")}
         machine = Machine(emulator, cpu=CPUS_ON.get(emulator, {}).get(name),
                           floppy_drive=floppy.drive)
         session = Session(machine, files,
-                          floppy=floppy.size and MakeFloppy(f"{scratch}/floppy.img", floppy.size))
+                          floppy=floppy.size and make_floppy(f"{scratch}/floppy.img", floppy.size))
         if floppy.recorder:
-            session.Add("INT13REC I")
+            session.add("INT13REC I")
         for index, case in enumerate(cases):
-            session.Add(*BatchLines(index, case, floppy.recorder))
-        result = Run(session)
+            session.add(*batch_lines(index, case, floppy.recorder))
+        result = run(session)
     results, seen = [], 0
     for index, case in enumerate(cases):
-        errors, seen = CheckCase(index, case, result, seen)
+        errors, seen = check_case(index, case, result, seen)
         results.append((case.name, errors))
     return results
 
@@ -327,8 +327,8 @@ def main():
     for name in names:
         if name not in sessions:
             parser.error(f"no session {name} on {args.emulator}: there are {', '.join(sessions)}")
-    return ReportCases(RunSessions(
-        names, lambda n: RunSession(n, args.emulator, args.headswp, args.helpers)))
+    return report_cases(run_sessions(
+        names, lambda n: run_session(n, args.emulator, args.headswp, args.helpers)))
 
 
 if __name__ == "__main__":
