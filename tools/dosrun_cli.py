@@ -222,8 +222,8 @@ def pc_text(emulator):
         facts.append(f"floppy drives of {_or(drives)} ({', '.join(fitted)})")
     else:
         facts.append("drive A: fitted to the diskette")
-    facts.append(f"at power-on the equipment byte is {emulator.Equipment(2):02X}h with two "
-                 "serial ports")
+    facts.append(f"at power-on the equipment byte is {emulator.power_on_equipment(2):02X}h "
+                 "with two serial ports")
     if emulator.uarts_in_order:
         first = [f"{a:X}" for a in UART_ADDRESSES]
         facts.append("its BIOS lists UARTs with no gap, so the UARTs --com lists must be the "

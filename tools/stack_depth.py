@@ -235,7 +235,7 @@ class Program:
             return self.depths[entry]
         if entry in self.active:
             cycle = " > ".join(self.name(a) for a in self.active[self.active.index(entry):])
-            raise StackError(f"recursion: {cycle} > {self.Name(entry)}")
+            raise StackError(f"recursion: {cycle} > {self.name(entry)}")
         self.active.append(entry)
         self.depths[entry] = self.walk(entry)
         self.active.pop()

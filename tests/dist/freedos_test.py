@@ -29,7 +29,7 @@ ORIGIN = ("FreeDOS project", "kernel 2040", "FreeCOM 0.82 pl 3")
 # dospc's NotInstalled with its line.
 PROBE = """from dospc import qemu
 from dospc.session import NotInstalled
-missing = qemu.DisketteMissing()
+missing = qemu.diskette_missing()
 if missing:
     raise NotInstalled(missing)
 """

@@ -480,8 +480,8 @@ def on_pc(transcript, emulator):
     prompt, its equipment byte for each port count."""
     for count in range(5):
         transcript = transcript.replace(
-            f"count {count} (equipment byte {EMULATORS['dosbox'].Equipment(count):02X}h)",
-            f"count {count} (equipment byte {EMULATORS[emulator].Equipment(count):02X}h)")
+            f"count {count} (equipment byte {EMULATORS['dosbox'].power_on_equipment(count):02X}h)",
+            f"count {count} (equipment byte {EMULATORS[emulator].power_on_equipment(count):02X}h)")
     return transcript.replace("\nC:\\>", f"\n{EMULATORS[emulator].session_drive}:\\>")
 
 

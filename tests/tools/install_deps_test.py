@@ -84,7 +84,7 @@ def check_missing(case):
     lack = deps.what_is_missing(case.purposes, case.probe)
     errors = []
     if lack.names() != case.named:
-        errors.append(f"named {lack.Names()}, expected {case.named}")
+        errors.append(f"named {lack.names()}, expected {case.named}")
     if [path for path, _ in lack.files] != list(case.files):
         errors.append(f"files {lack.files}, expected {case.files}")
     return errors

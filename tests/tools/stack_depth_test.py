@@ -42,8 +42,8 @@ def program(main, **others):
 
 
 def depth_of(text, memory=None):
-    instructions, symbols = stack_depth.ParseDisassembly(text)
-    return stack_depth.Deepest(instructions, symbols, 0x100, STACK_TOP, memory)
+    instructions, symbols = stack_depth.parse_disassembly(text)
+    return stack_depth.deepest(instructions, symbols, 0x100, STACK_TOP, memory)
 
 
 def table(address, *entries):

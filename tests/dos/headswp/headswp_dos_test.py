@@ -88,7 +88,7 @@ def floppy360k(emulator):
     full_run = full_run_text(BANNER + DETECTED + tracks)
     return [
         Case("FullRunDirect", "A:", full_run, 0, passes=10, last_track=last, direct=True),
-        Case("FullRun", "A:", full_run, 0, passes=10, last_track=last),
+        Case("full_run_text", "A:", full_run, 0, passes=10, last_track=last),
         Case("OnePassNoHeader", "a: /P1 /NOH", full_run_text(DETECTED + tracks), 0, passes=1,
              last_track=last),
         Case("ZeroPassesMean256", "A: /P0", full_run, 0, passes=256, last_track=last),
@@ -117,7 +117,7 @@ def floppy360k(emulator):
 
 
 def eighty_tracks():
-    return [Case("FullRun", "A:", full_run_text(BANNER + DETECTED + TRACKS_80), 0, passes=10,
+    return [Case("full_run_text", "A:", full_run_text(BANNER + DETECTED + TRACKS_80), 0, passes=10,
                  last_track=79)]
 
 
