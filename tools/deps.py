@@ -250,9 +250,18 @@ def ensure(names, who, probe=None, is_root=None):
     if not lack:
         return lack
     titles, needs = lack.needing()
-    if lack.files:
-        path, source = lack.files[0]
-        raise Refused(f"{titles} {needs} {path}, which is missing: it is {source}")
+    # A file that no package brings stops only the purpose asked for by
+    # name (a run on QEMU); the test rig goes on without it, and the tests
+    # that need it say so themselves (they are skipped on that line where
+    # the tree does not hold the file, and fail where its git tree does).
+    asked = {path for name in names for path, _ in PURPOSES[name].files}
+    for path, source in lack.files:
+        if path in asked:
+            raise Refused(f"{titles} {needs} {path}, which is missing: it is {source}")
+        sys.stderr.write(f"{who}: {path} is missing ({source}): the tests that need it say "
+                         "so\n")
+    if not lack.packages and not lack.npm:
+        return lack
     root = os.geteuid() == 0 if is_root is None else is_root
     if lack.packages and not root:
         listed = " ".join(p.name for p in lack.packages)

@@ -4,6 +4,8 @@ all; that tools/dosrun asks for its build and its PC alone; that a user who
 is not root is told what to install and nothing is installed; and that the
 npm sets are pinned alike and hold what their scripts load."""
 
+import contextlib
+import io
 import json
 import os
 import re
@@ -132,6 +134,19 @@ def check_missing_file_is_named():
     return ["went on without the FreeDOS diskette"]
 
 
+def check_test_rig_goes_on_without_the_diskette():
+    """The test rig installs the rest and leaves the diskette to the tests
+    that boot it (skipped or failed, by the tree)."""
+    err = io.StringIO()
+    try:
+        with contextlib.redirect_stderr(err):
+            deps.ensure(["test"], "test", FakeProbe(EVERYTHING.packages, EVERYTHING.sets),
+                        is_root=True)
+    except deps.Refused as e:
+        return [f"refused the test rig: {e}"]
+    return [] if IMAGE in err.getvalue() else [f"said {err.getvalue()!r}"]
+
+
 def requires(script):
     """The npm packages a script of the project loads by name."""
     with open(os.path.join(ROOT, script)) as f:
@@ -183,6 +198,8 @@ def main():
     results += [("Dosrun.AsksForItsPcAlone", check_dosrun_asks_for_its_pc_alone()),
                 ("Ensure.NotRootIsTold", check_not_root_is_told()),
                 ("Ensure.MissingFileIsNamed", check_missing_file_is_named()),
+                ("Ensure.TestRigGoesOnWithoutTheDiskette",
+                 check_test_rig_goes_on_without_the_diskette()),
                 ("Npm.SetsPinnedAndComplete", check_npm_sets())]
     return report_cases(results)
 
