@@ -2,7 +2,7 @@
 # label "freedos" (freedos_tests). The diskette is others' work and stays out
 # of the package's sources: in a tree without it in git (the sources
 # unpacked), a missing diskette skips these tests on the one line that says
-# what belongs where (dospc.qemu.DisketteMissing), and ctest repeats that
+# what belongs where (dospc.qemu.diskette_missing), and ctest repeats that
 # line at its end. In a checkout whose git tree holds the diskette they never
 # skip: a missing diskette fails them, so that no CI run loses them quietly.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

@@ -389,7 +389,7 @@ def drive_line(data):
 
 
 def run_program(options, com_dir, helpers_dir):
-    """Runs the program in one session; returns what Shown() does."""
+    """Runs the program in one session; returns what shown() does."""
     program = options.program
     files = {f"{program}.COM": os.path.join(com_dir, f"{program}.COM"), "KEYS.TXT": options.keys,
              **helper_files(helpers_dir, *HELPERS)}
@@ -414,14 +414,20 @@ def run_program(options, com_dir, helpers_dir):
     return shown
 
 
+def batch_tail(options):
+    """The program's parameters as a batch line gives them: a % doubled, or
+    the batch would read it as a variable."""
+    return " ".join(options.parameters).replace("%", "%%")
+
+
 def new_cpu_run(options, session):
-    """Runs the program with the helpers of an 80386; returns (what Shown()
+    """Runs the program with the helpers of an 80386; returns (what shown()
     does, the session's Result)."""
     program = options.program
     table = list(options.com) + [0] * (4 - len(options.com))
     # The PC's own power-on bits, with the ports --com lists.
     equipment = emulators.get(options.emulator).power_on_equipment(len(options.com))
-    tail = " ".join(options.parameters).replace("%", "%%")
+    tail = batch_tail(options)
     # A picture shows HEADSWP's text as DOS writes it on the screen: its
     # standard output stays there, and only the exit code goes to a file.
     on_screen = bool(options.screenshot) and program == "HEADSWP"
@@ -445,7 +451,7 @@ def new_cpu_run(options, session):
 
 
 def read_run(options, result, written, out, exit_to):
-    """The program's record of a session (records.ParseRun, from `out` and
+    """The program's record of a session (records.parse_run, from `out` and
     `exit_to`); SessionFailed when the session did not write every file of
     `written`, in the order the batch writes them."""
     missing = [n for n in written if n not in result.files]
@@ -479,8 +485,8 @@ def shown(options, before, after, screen, run, drive_parameters=None):
 
 def old_cpu_run(options, session):
     """Runs the program on an 8086 or 286 (see OLD_CPUS); returns (what
-    Shown() does, the session's Result)."""
-    tail = " ".join(options.parameters).replace("%", "%%")
+    shown() does, the session's Result)."""
+    tail = batch_tail(options)
     session.add("SETMODE 3 0 0", f"MEMSAVE BEFORE.BIN {BDA_MEMORY}",
                 *run_lines(options.program, tail, "OUT.TXT", stdin="KEYS.TXT", direct=True,
                            exit_to="EXIT.TXT"),

@@ -49,7 +49,7 @@ class Program:
     name: str
     sweep: Line    # the line the whole sweep runs: the least the program takes
     longest: Line  # its worst command line
-    blocks: int    # heap blocks the longest line takes (RunParagraphs)
+    blocks: int    # heap blocks the longest line takes (run_paragraphs)
 
 
 START_UP_203 = re.escape(b"Runtime error 203 at 0000:0000.\r\n")

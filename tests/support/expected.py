@@ -1,5 +1,5 @@
 """The expected outputs the tests keep as files under tests/: transcripts
-(exact bytes) and screens (see LoadExpected)."""
+(exact bytes) and screens (see load_expected)."""
 
 import os
 import re

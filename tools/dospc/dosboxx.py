@@ -55,7 +55,7 @@ def _check(session):
     EMULATOR.check(session)
     if f"{ENDCLOSE}.COM" not in session.files:
         raise ValueError(f"a DOSBox-X session needs the helper {ENDCLOSE}.COM among its files "
-                         "(dospc.helpers.HelperFiles)")
+                         "(dospc.helpers.helper_files)")
     if shutil.which("node") is None or not os.path.isdir(os.path.join(MODULES, "emulators")):
         raise NotInstalled("node or the npm package emulators is missing: "
                            "run tools/install-deps dosbox-x")

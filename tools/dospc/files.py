@@ -46,7 +46,7 @@ def stage(folder, session, *, first=(), last=(), mount_floppy=False):
     """Puts the session's files into `folder` with its batch, BATCH: the
     lines `first`, the session's own, then `last`. With `mount_floppy` the
     diskette image goes there too, as FLOPPY, and the batch mounts it first.
-    Returns the names that are the session's own, for ReadAll to leave out."""
+    Returns the names that are the session's own, for read_all to leave out."""
     own, lines = {*session.files, BATCH}, list(session.lines)
     if mount_floppy and session.floppy:
         put(folder, FLOPPY, session.floppy)

@@ -141,7 +141,7 @@ def boot_cylinders():
 
 def make_boot_disk(path, autoexec, config):
     """The FreeDOS diskette as the one partition of a hard disk of
-    BootCylinders(), with `autoexec` as its AUTOEXEC.BAT and `config` as its
+    boot_cylinders(), with `autoexec` as its AUTOEXEC.BAT and `config` as its
     CONFIG.SYS."""
     with open(FREEDOS_IMAGE, "rb") as f:
         volume = bytearray(f.read())
@@ -253,7 +253,7 @@ def run(session):
         raise NotInstalled(missing)
     if EXIT_HELPER not in session.files:
         raise ValueError(f"{EXIT_HELPER} is not among the session's files: take the helpers "
-                         "through dospc.helpers.HelperFiles")
+                         "through dospc.helpers.helper_files")
     with tempfile.TemporaryDirectory(prefix="dosmaint-qemu-") as scratch:
         boot, data = os.path.join(scratch, "boot.img"), os.path.join(scratch, "data.img")
         # A copy of the diskette: QEMU locks its images, and DOS may write to it.

@@ -38,7 +38,7 @@ class RunRecord:
 
 
 def parse_run(files, out, exit_to=None):
-    """The record of one run (see RunLines); raises ValueError with what is
+    """The record of one run (see run_lines); raises ValueError with what is
     wrong when the batch did not leave it."""
     if out is not None and out not in files:
         raise ValueError(f"{out} was not written")
