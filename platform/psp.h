@@ -1,6 +1,7 @@
 // The program segment prefix: the 256 bytes that DOS puts in front of every
-// program it loads, as offsets in the program's own segment. Macros, so that
-// the start-up code and the 8086 helpers in assembler read the same lines.
+// program it loads, as offsets in the program's own segment. The assembler
+// sources read the same fields from platform/psp.inc, which a test holds to
+// the same names and values.
 #pragma once
 
 #define PSP_INT20 0x00        // word: CDh 20h, INT 20h, the PSP's signature
