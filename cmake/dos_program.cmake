@@ -1,7 +1,7 @@
 # The DOS programs, in both builds. add_com_program defines each once, in
 # the folder of its sources, and each build reads that its own way:
-# - the DOS build (cmake/dos_toolchain.cmake, which sets DOS) makes NAME an
-#   executable linked to its libraries, then the flat NAME.COM from it;
+# - the DOS build (cmake/dos_toolchain.cmake, which sets DOS) makes NAME.COM
+#   an executable linked to its libraries, and checks it;
 # - the host build drives the DOS build, as its external project `dos` in
 #   build/dos-build, and has NAME as a target of its own that brings `dos`
 #   up to date, with the paths of NAME.COM (property COM_FILE) and of its
@@ -12,14 +12,15 @@
 if(DOS)
   set(DOSMAINT_COM_ROOT ${CMAKE_BINARY_DIR} CACHE PATH
       "The folder under which the .COM programs go (dos/, tests/dos/helpers/, ...)")
-  find_program(DOS_OBJCOPY objcopy REQUIRED)
-  find_program(DOS_OBJDUMP objdump REQUIRED)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(DOS_SIZE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com_size.cmake)
+  find_program(DOS_OBJDUMP objdump REQUIRED)
+  set(DOS_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com_check.cmake)
   set(DOS_STACK_SCRIPT ${PROJECT_SOURCE_DIR}/tools/stack_depth.py)
+  set(DOS_CPU_SCRIPT ${PROJECT_SOURCE_DIR}/tools/cpu_check.py)
   # Nothing calls the start-up code (DOS enters it), so no library would
-  # hand it out: each program has it as a source of its own.
-  set(DOS_START_UP ${PROJECT_SOURCE_DIR}/platform/dos/start.S)
+  # hand it out: each program has it as a source of its own, its first, as
+  # the image begins with it.
+  set(DOS_START_UP ${PROJECT_SOURCE_DIR}/platform/dos/start.asm)
   # Bytes of a program's stack kept for what interrupts push on it, beyond
   # the program's own deepest path: DOS asks 128 of its callers (the INT
   # frame, the registers it saves before it moves to a stack of its own, and
@@ -31,23 +32,26 @@ elseif(DOSMAINT_DOS)
   set(DOS_BUILD_DIR ${CMAKE_BINARY_DIR}/dos-build)
 endif()
 
-# add_com_program(NAME MAX_SIZE bytes [STACK_SIZE bytes] [LIBRARIES lib...]
-#                 [SOURCES src...] [OUTPUT_DIRECTORY dir] [EXCLUDE_FROM_ALL]
-#                 [OWN_START_UP])
-# NAME.COM in OUTPUT_DIRECTORY (default: dos): the sources and the
-# libraries, with the start-up code and the DOS platform, linked at origin
-# 100h by platform/dos/com.ld. The platform comes with the libraries (each
-# one that uses the seam links `platform`); a program without libraries
-# links it itself. The link fails when the program is above MAX_SIZE bytes,
-# and every build prints its size. STACK_SIZE is the stack reserved (else
-# com.ld's); the build fails, and says why, where it is less than the
-# deepest path through the program's code, found in the linked program,
-# plus DOS_INTERRUPT_ROOM. OWN_START_UP: the sources are the whole program,
-# start-up and all, and it stays on DOS's stack: no platform, no stack
-# check. The host build names only the programs that are built by default.
+# add_com_program(NAME MAX_SIZE bytes [STACK_SIZE bytes] [HEAP_RESERVE bytes]
+#                 [LIBRARIES lib...] [SOURCES src...] [OUTPUT_DIRECTORY dir]
+#                 [EXCLUDE_FROM_ALL] [OWN_START_UP])
+# NAME.COM in OUTPUT_DIRECTORY (default: dos): the start-up code, the
+# sources and the libraries, with the DOS platform, linked at origin 100h.
+# The platform comes with the libraries (each one that uses the seam links
+# `platform`); a program without libraries links it itself. STACK_SIZE is
+# the stack reserved (else the start-up's 4 KiB); HEAP_RESERVE the heap room
+# that the start-up asks of the memory granted besides (else none). After
+# the link the build checks the program (cmake/com_check.cmake): it fails
+# where the program is above MAX_SIZE bytes, where its code holds an
+# instruction that an 8086 lacks (tools/cpu_check.py), or where STACK_SIZE is
+# less than the deepest path through its code plus DOS_INTERRUPT_ROOM
+# (tools/stack_depth.py), and removes the program then; every build prints
+# its size. OWN_START_UP: the sources are the whole program, start-up and
+# all, and it stays on DOS's stack: no platform, no stack check. The host
+# build names only the programs that are built by default.
 function(add_com_program name)
   cmake_parse_arguments(PARSE_ARGV 1 COM "EXCLUDE_FROM_ALL;OWN_START_UP"
-                        "MAX_SIZE;STACK_SIZE;OUTPUT_DIRECTORY" "LIBRARIES;SOURCES")
+                        "MAX_SIZE;STACK_SIZE;HEAP_RESERVE;OUTPUT_DIRECTORY" "LIBRARIES;SOURCES")
   if(NOT COM_MAX_SIZE)
     message(FATAL_ERROR "add_com_program(${name}): MAX_SIZE is required")
   endif()
@@ -74,40 +78,42 @@ function(add_com_program name)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
   set(start_up ${DOS_START_UP})
-  set(checked_by ${DOS_LINKER_SCRIPT} ${DOS_STACK_SCRIPT})
-  set(stack_check COMMAND Python3::Interpreter ${DOS_STACK_SCRIPT} $<TARGET_FILE:${name}>
-                          --objdump ${DOS_OBJDUMP} --interrupt-room ${DOS_INTERRUPT_ROOM} --check)
+  set(stack_check 1)
   if(COM_OWN_START_UP)
     set(start_up)
-    set(checked_by ${DOS_LINKER_SCRIPT})
-    set(stack_check)
+    set(stack_check 0)
   endif()
-  add_executable(${name} ${exclude} ${COM_SOURCES} ${start_up})
+  add_executable(${name} ${exclude} ${start_up} ${COM_SOURCES})
   if(COM_LIBRARIES OR COM_OWN_START_UP)
     target_link_libraries(${name} PRIVATE ${COM_LIBRARIES})
   else()
     target_link_libraries(${name} PRIVATE platform)
   endif()
-  set(stack_size)
-  if(COM_STACK_SIZE)
-    set(stack_size -Wl,--defsym=__com_stack_size=${COM_STACK_SIZE})
-  endif()
-  target_link_options(${name} PRIVATE ${stack_size}
-                      -Wl,--defsym=__com_max_size=${COM_MAX_SIZE},-Map=${map})
-  # The ELF file and its map lie at the top of the DOS build.
+  # The start-up's figures, for its assembly alone.
+  foreach(figure STACK_SIZE HEAP_RESERVE)
+    if(COM_${figure})
+      target_compile_definitions(${name} PRIVATE
+        $<$<COMPILE_LANGUAGE:ASM_NASM>:${figure}=${COM_${figure}}>)
+    endif()
+  endforeach()
+  target_link_options(${name} PRIVATE "SHELL:option map=${map}")
   set_target_properties(${name} PROPERTIES
-    SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LINK_DEPENDS "${checked_by}"
-    COM_FILE ${com} COM_MAP ${map})
+    SUFFIX .COM RUNTIME_OUTPUT_DIRECTORY ${com_dir} COM_FILE ${com} COM_MAP ${map}
+    LINKER_LANGUAGE CXX  # wlink, for the programs in assembly alone too
+    LINK_DEPENDS "${DOS_CHECK_SCRIPT};${DOS_STACK_SCRIPT};${DOS_CPU_SCRIPT}")
   add_custom_command(TARGET ${name} POST_BUILD
-    ${stack_check}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${com_dir}
-    COMMAND ${DOS_OBJCOPY} -O binary $<TARGET_FILE:${name}> ${com}
-    BYPRODUCTS ${com} ${map}
+    COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAP=${map} -DMAX_SIZE=${COM_MAX_SIZE}
+            -DPYTHON=${Python3_EXECUTABLE} -DOBJDUMP=${DOS_OBJDUMP}
+            -DCPU_SCRIPT=${DOS_CPU_SCRIPT} -DSTACK_SCRIPT=${DOS_STACK_SCRIPT}
+            -DSTACK_CHECK=${stack_check} -DINTERRUPT_ROOM=${DOS_INTERRUPT_ROOM}
+            -P ${DOS_CHECK_SCRIPT}
+    BYPRODUCTS ${map}
     VERBATIM)
   if(NOT COM_EXCLUDE_FROM_ALL)
     # Run by every build, whether NAME was linked again or not.
     add_custom_target(${name}_size ALL
-      COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE} -P ${DOS_SIZE_SCRIPT}
+      COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE}
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com_size.cmake
       VERBATIM)
     add_dependencies(${name}_size ${name})
   endif()

@@ -1,26 +1,31 @@
 #!/usr/bin/env python3
-"""The deepest stack use of a DOS program, from its linked ELF.
+"""The deepest stack use of a DOS program, from the .COM file and its link map.
 
-Disassembles the program (objdump, 16-bit mode with operand suffixes) and
-follows its control flow from the start-up's switch to its own stack
-(`mov $__stack_top, %esp`): within a function every push, pop and
-adjustment of ESP counts, and a call adds its return address and the
-callee's own deepest use. Each instruction's depth must be the same on
-every path that reaches it. A switch's jump goes to each entry of its
-table that lies within the function. Other indirect calls and jumps,
-recursion and writes to ESP that it cannot size stop the count with an
-error rather than give a figure that could be short.
+Disassembles the program's code (objdump, 16-bit mode with operand
+suffixes; the functions' places from the map) and follows its control flow
+from the start-up's switch to its own stack (`mov $stack_top, %sp`): within
+a function every push, pop and adjustment of SP counts, and a call adds its
+return address and the callee's own deepest use. Each instruction's depth
+must be the same on every path that reaches it. A path that moves the stack
+elsewhere before the switch (the start-up's report of too little memory)
+is not counted. A switch's jump goes to each entry of its table that lies
+within the function. Other indirect calls and jumps, recursion and writes to
+SP that it cannot size stop the count with an error rather than give a
+figure that could be short.
 
-With --check it fails where the stack that the link reserved
-(__stack_top - __bss_end: com.ld's __stack_size, or the program's own
-STACK_SIZE) is smaller than that depth plus the room that interrupts take
-on the program's stack (--interrupt-room).
+With --check it fails where the stack that the link reserved (stack_top -
+stack_bottom: the start-up's STACK_SIZE) is smaller than that depth plus the
+room that interrupts take on the program's stack (--interrupt-room), and
+where the program's memory (memory_end) does not fit its segment.
 """
 
 import argparse
+import os
 import re
 import subprocess
 import sys
+
+import wlink_map
 
 # What an instruction does to the stack, by mnemonic (objdump's suffixes).
 PUSHES = {"pushw": 2, "pushl": 4, "pushfw": 2, "pushfl": 4, "pushaw": 16, "pushal": 32,
@@ -33,7 +38,7 @@ STACK_POINTER = ("%esp", "%sp")
 
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\t(\S+)\s*(.*)$")
 SYMBOL = re.compile(r"^([0-9a-f]+) <(.+)>:$")
-TARGET = re.compile(r"^([0-9a-f]+)(?: <.*>)?$")
+TARGET = re.compile(r"^(?:0x)?([0-9a-f]+)(?: <.*>)?$")
 IMMEDIATE = re.compile(r"^\$(0x[0-9a-f]+|\d+),")
 JUMP_TABLE = re.compile(r"^\*(0x[0-9a-f]+)\(,%e[a-z]{2},4\)$")  # a switch's jump
 
@@ -42,9 +47,19 @@ class StackError(Exception):
     pass
 
 
-def disassemble(elf, objdump="objdump"):
-    text = subprocess.run([objdump, "-d", "-w", "-C", "--no-show-raw-insn", "-m", "i386",
-                           "-M", "i8086,suffix", elf],
+# Where a .COM's image lies in its segment: the PSP is before it.
+ORIGIN = 0x100
+# The top of the memory a .COM may use: its segment, less the 16 bytes of
+# the paragraph that DOS's memory arena needs behind a 64 KiB block.
+SEGMENT_END = 0xFFF0
+
+
+def disassemble(com, start, end, objdump="objdump"):
+    """The code from `start` to `end` of the .COM file `com`, as objdump
+    prints it, parsed (see parse_disassembly)."""
+    text = subprocess.run([objdump, "-D", "-w", "--no-show-raw-insn", "-b", "binary",
+                           "-m", "i8086", "-M", "suffix", f"--adjust-vma={ORIGIN:#x}",
+                           f"--start-address={start:#x}", f"--stop-address={end:#x}", com],
                           check=True, capture_output=True, text=True).stdout
     return parse_disassembly(text)
 
@@ -70,30 +85,11 @@ def parse_disassembly(text):
     return instructions, symbols
 
 
-def memory(elf, objdump="objdump"):
-    """The bytes of the program's sections, address -> byte."""
-    text = subprocess.run([objdump, "-s", elf], check=True, capture_output=True,
-                          text=True).stdout
-    memory = {}
-    for line in text.splitlines():
-        m = re.match(r"^ ([0-9a-f]{4,8}) ((?:[0-9a-f]{2,8} ){1,4})", line)
-        if m:
-            data = bytes.fromhex(m.group(2).replace(" ", ""))
-            for offset, byte in enumerate(data):
-                memory[int(m.group(1), 16) + offset] = byte
-    return memory
-
-
-def read_symbols(elf, objdump="objdump"):
-    """Every symbol's value, from the ELF's symbol table."""
-    text = subprocess.run([objdump, "-t", elf], check=True, capture_output=True,
-                          text=True).stdout
-    values = {}
-    for line in text.splitlines():
-        fields = line.split()
-        if len(fields) >= 2 and re.fullmatch(r"[0-9a-f]{8}", fields[0]):
-            values[fields[-1]] = int(fields[0], 16)
-    return values
+def memory(com):
+    """The bytes of the program's image, address -> byte."""
+    with open(com, "rb") as f:
+        data = f.read()
+    return {ORIGIN + offset: byte for offset, byte in enumerate(data)}
 
 
 class Program:
@@ -106,9 +102,9 @@ class Program:
         self.active = []
 
     def name(self, address):
-        """The function's name without its parameters."""
-        name = self.symbols.get(address, f"{address:x}").replace("(anonymous namespace)::", "")
-        return name.split("(")[0]
+        """The function's name without its type and parameters."""
+        name = self.symbols.get(address, f"{address:x}").replace("<unique>::", "")
+        return wlink_map.function_name(name)
 
     def jump_table(self, address, table):
         """The targets of a switch's jump: the table's 4-byte entries, as
@@ -158,11 +154,10 @@ class Program:
             successors = [(following, True)]
             if not measured:
                 if mnemonic in ("movl", "movw") and IMMEDIATE.match(operands) and writes_sp:
-                    top = int(IMMEDIATE.match(operands).group(1), 0)
-                    if top != self.stack_top:
-                        raise StackError(f"{address:x}: the stack moves to {top:x}, "
-                                         f"not to __stack_top ({self.stack_top:x})")
-                    measured, depth = True, 0
+                    # A stack elsewhere is not the program's: the path goes on
+                    # uncounted.
+                    if int(IMMEDIATE.match(operands).group(1), 0) == self.stack_top:
+                        measured, depth = True, 0
                 elif mnemonic in CALLS:
                     raise StackError(f"{address:x}: a call before the stack switch")
             elif mnemonic in PUSHES:
@@ -251,30 +246,38 @@ def deepest(instructions, symbols, entry, stack_top, memory=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("elf", help="the program as linked (before objcopy)")
+    parser.add_argument("com", help="the program")
+    parser.add_argument("--map", required=True, help="its link map")
     parser.add_argument("--objdump", default="objdump")
     parser.add_argument("--interrupt-room", type=int, default=0,
                         help="bytes that interrupts need on top of the deepest path")
     parser.add_argument("--check", action="store_true",
                         help="fail where the stack reserved is smaller than both")
     args = parser.parse_args()
-    values = read_symbols(args.elf, args.objdump)
-    instructions, symbols = disassemble(args.elf, args.objdump)
-    name = args.elf.rsplit("/", 1)[-1]
+    link_map = wlink_map.read(args.map)
+    start, end = link_map.code_range()
+    instructions, _ = disassemble(args.com, start, end, args.objdump)
+    symbols = {address: name for name, address in link_map.symbols.items()
+               if start <= address < end}
+    name = os.path.basename(args.com)
+    stack_top = link_map.symbol("stack_top")
     try:
-        depth, path = deepest(instructions, symbols, values["_start"], values["__stack_top"],
-                              memory(args.elf, args.objdump))
+        depth, path = deepest(instructions, symbols, ORIGIN, stack_top, memory(args.com))
     except StackError as error:
         print(f"{name}: stack depth unknown: {error}", file=sys.stderr)
         return 1
-    reserved = values["__stack_top"] - values["__bss_end"]
+    reserved = stack_top - link_map.symbol("stack_bottom")
     need = depth + args.interrupt_room
     calls = "".join(f" > {function} at {at}" for function, at in path)
-    print(f"{name}: deepest stack use {depth} bytes (_start{calls}); with "
+    print(f"{name}: deepest stack use {depth} bytes (start-up{calls}); with "
           f"{args.interrupt_room} for interrupts {need}, of {reserved} reserved")
     if args.check and need > reserved:
         print(f"{name}: the stack reserved ({reserved} bytes) is less than the deepest "
               f"path and the interrupts' room ({need} bytes): raise the program's STACK_SIZE",
+              file=sys.stderr)
+        return 1
+    if args.check and link_map.symbol("memory_end") > SEGMENT_END:
+        print(f"{name}: code, data, stack and heap room do not fit in one 64 KiB segment",
               file=sys.stderr)
         return 1
     return 0

@@ -97,7 +97,8 @@ struct FakeMachine {
   int break_handler_restores = 0;
 
   int exit_code = -1;  // set by Terminate
-  // Every code address CodeOffset was asked about, with the offset it gave.
+  // The place of every platform::RaiseFatalError call: its return address,
+  // with the offset the fake gave it as the code place.
   std::vector<CodePlace> code_places;
   // Accesses the fake does not model (a stray address, a missing '$', ...).
   std::vector<std::string> faults;

@@ -8,6 +8,9 @@
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
 
+// Only UARTSET defines it; see RaiseFatalError.
+#pragma weak FatalError
+
 namespace platform {
 namespace {
 
@@ -201,8 +204,11 @@ void* Allocate(uint16_t size) {
   return m.heap_blocks.emplace_back(size).data();
 }
 
+namespace {
+
 // The offset from the start of the image that holds the code (the test
-// program), cut to 16 bits: the same place gives the same offset in every run.
+// program), cut to 16 bits: the same place gives the same offset in every
+// run. Recorded, so that a test can name the place.
 uint16_t CodeOffset(const void* code_address) {
   Dl_info info{};
   uintptr_t base =
@@ -210,6 +216,20 @@ uint16_t CodeOffset(const void* code_address) {
   auto offset = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(code_address) - base);
   TheMachine().code_places.push_back({code_address, offset});
   return offset;
+}
+
+}  // namespace
+
+// The place is the return address of this call, as on DOS. Not inlined, so
+// that the return address is the caller's. A program that raises no fatal
+// error defines no FatalError (HEADSWP): weak here, so that its tests link.
+extern "C" [[gnu::noinline]] void RaiseFatalError() {
+  uint16_t place = CodeOffset(__builtin_return_address(0));
+  if (&FatalError == nullptr) {
+    TheMachine().faults.push_back("RaiseFatalError in a program without FatalError");
+    throw ProgramHang{};
+  }
+  FatalError(place);
 }
 
 }  // namespace platform

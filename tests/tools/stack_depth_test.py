@@ -132,10 +132,27 @@ class DeepestPath(unittest.TestCase):
         self.assertEqual(depth_of(text, table(0x300, 0x10C, 0x112, 0x9999))[0], 0x40)
         self.assertEqual(depth_of(text, table(0x300, 0x10C, 0x9999, 0x112))[0], 4)
 
-    def test_stack_moved_elsewhere(self):
-        text = program(["int    $0x21"]).replace(f"${STACK_TOP:#x},%esp", "$0x1000,%esp")
-        with self.assertRaisesRegex(stack_depth.StackError, "not to __stack_top"):
+    def test_stack_moved_elsewhere_is_not_counted(self):
+        # The start-up's report of too little memory runs on a stack in the
+        # PSP: nothing of it is the program's stack, but a call there is
+        # still refused.
+        elsewhere = f"${STACK_TOP:#x},%esp", "$0x100,%sp"
+        text = program(["pushw  %ax", "int    $0x21"]).replace(*elsewhere)
+        self.assertEqual(depth_of(text), (0, []))
+        text = program(["callw  LEAF", "int    $0x21"], Leaf=["retw"]).replace(*elsewhere)
+        with self.assertRaisesRegex(stack_depth.StackError, "before the stack switch"):
             depth_of(text)
+
+    def test_sixteen_bit_code_as_the_compiler_makes_it(self):
+        # A frame through BP, as Open Watcom sets one up, and call targets as
+        # objdump prints them for a flat binary (0x before the address).
+        text = program(["pushw  %si", "callw  FRAME", "popw   %si", "int    $0x21"],
+                       Frame=["pushw  %bp", "movw   %sp,%bp", "subw   $0x6,%sp",
+                              "movw   %bp,%sp", "popw   %bp", "retw"])
+        text = text.replace("callw  ", "callw  0x")
+        found, calls = depth_of(text)
+        self.assertEqual(found, 2 + 2 + 2 + 6)
+        self.assertEqual([function for function, _ in calls], ["Main", "Frame"])
 
     def test_refused(self):
         for name, text, words in REFUSED:

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Fails where a DOS program's code holds an instruction that an 8086 lacks.
+
+Disassembles the program's code (the range of segment _TEXT in its link
+map; objdump, 16-bit mode with operand suffixes) and takes each instruction
+against the 8086's: its mnemonic must be one of the 8086's, and its operands
+must use neither a register that came later (32-bit registers, FS, GS, the
+control and debug registers) nor a form that the 80186 added (an immediate
+shift count, PUSH of an immediate, IMUL with an immediate). Prints each one that fails, with its address.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+import stack_depth
+import wlink_map
+
+# The 8086's mnemonics as objdump spells them in AT&T syntax, without the
+# operand-size suffix (b or w) that it adds with -M suffix.
+MNEMONICS = set("""
+    aaa aad aam aas adc add and call lcall cbtw cwtd clc cld cli cmc cmp cmps daa das dec
+    div hlt idiv imul in inc int int3 into iret ja jae jb jbe jcxz je jg jge jl jle jmp ljmp
+    jne jno jnp jns jo jp js lahf lds lea les lock lods loop loope loopne mov movs mul neg
+    nop not or out pop popf push pushf rcl rcr ret lret rol ror sahf sal sar sbb scas shl shr
+    stc std sti stos sub test fwait xchg xlat xor
+    rep repz repnz cs ds es ss
+    """.split())
+SHIFTS = {"rcl", "rcr", "rol", "ror", "sal", "sar", "shl", "shr"}
+# Registers that an 8086 does not have.
+LATER_REGISTER = re.compile(r"%(e[a-z]{2}|[fg]s|[cdt]r\d)\b")
+
+
+def base(mnemonic):
+    """The mnemonic without its size suffix, or None when it is no 8086's."""
+    if mnemonic in MNEMONICS:
+        return mnemonic
+    if mnemonic[-1:] in ("b", "w") and mnemonic[:-1] in MNEMONICS:
+        return mnemonic[:-1]
+    return None
+
+
+def refusal(mnemonic, operands):
+    """Why the instruction needs more than an 8086, or None."""
+    name = base(mnemonic)
+    if name is None:
+        return "not an 8086 instruction"
+    if LATER_REGISTER.search(operands):
+        return "a register that an 8086 lacks"
+    if name in SHIFTS and operands.startswith("$"):
+        return "an immediate shift count (80186)"
+    if name == "push" and operands.startswith("$"):
+        return "PUSH of an immediate (80186)"
+    if name == "imul" and "," in operands:
+        return "IMUL with an immediate (80186)"
+    return None
+
+
+def check(instructions):
+    """[(address, instruction text, why)] for every instruction an 8086 lacks."""
+    found = []
+    for address, (mnemonic, operands, _) in sorted(instructions.items()):
+        why = refusal(mnemonic, operands)
+        if why:
+            found.append((address, f"{mnemonic} {operands}".strip(), why))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("com", help="the program")
+    parser.add_argument("--map", required=True, help="its link map")
+    parser.add_argument("--objdump", default="objdump")
+    args = parser.parse_args()
+    start, end = wlink_map.read(args.map).code_range()
+    instructions, _ = stack_depth.disassemble(args.com, start, end, args.objdump)
+    name = os.path.basename(args.com)
+    found = check(instructions)
+    for address, text, why in found:
+        print(f"{name}: {address:04X}h: {text}: {why}", file=sys.stderr)
+    if found:
+        return 1
+    print(f"{name}: {len(instructions)} instructions from {start:04X}h to {end:04X}h, "
+          "all the 8086's")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
