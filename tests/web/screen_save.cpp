@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint16_t kMaxCells = 132 * 60;  // the largest VESA text modes
+const uint16_t kMaxCells = 132 * 60;  // the largest VESA text modes
 
 char text[64 + kMaxCells + 2 * 60];
 uint16_t length;

@@ -3,6 +3,7 @@
 // BIOSDISK X dd: reads sector 1 of cylinder 0, head 0 of drive dd into a
 // 512-byte buffer that crosses a 64 KiB boundary, printed as "CF c AH xx":
 // floppy DMA cannot cross one, so a BIOS that drives it refuses the read.
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/platform.h"
@@ -11,14 +12,14 @@
 
 namespace {
 
-constexpr uint16_t kGetParameters = 0x0800;
-constexpr uint16_t kReadOneSector = 0x0201;
-constexpr uint16_t kCylinder0Sector1 = 0x0001;
+const uint16_t kGetParameters = 0x0800;
+const uint16_t kReadOneSector = 0x0201;
+const uint16_t kCylinder0Sector1 = 0x0001;
 // The buffer starts this far below a 64 KiB boundary that lies beyond the
 // program's own code and data, in the memory DOS granted it (a .COM gets
 // the largest free block).
-constexpr uint32_t kBelowBoundary = 256;
-constexpr uint32_t kProgramSpan = 0x1000;
+const uint32_t kBelowBoundary = 256;
+const uint32_t kProgramSpan = 0x1000;
 
 void PutResult(const helpers::Regs& regs) {
   helpers::PutText(regs.Carry() ? "CF 1 AH " : "CF 0 AH ");
@@ -26,7 +27,8 @@ void PutResult(const helpers::Regs& regs) {
 }
 
 void GetParameters(uint8_t drive) {
-  helpers::Regs regs{.ax = kGetParameters, .dx = drive};
+  helpers::Regs regs(kGetParameters);
+  regs.dx = drive;
   helpers::IntCall(helpers::kDiskInterrupt, regs);
   PutResult(regs);
   helpers::PutText(" BL ");
@@ -38,13 +40,13 @@ void GetParameters(uint8_t drive) {
 }
 
 void ReadAcrossBoundary(uint8_t drive) {
-  uint32_t start = platform::LinearAddress(nullptr) + kProgramSpan + kBelowBoundary;
-  uint32_t buffer = ((start + 0xFFFF) & ~uint32_t{0xFFFF}) - kBelowBoundary;
-  helpers::Regs regs{.ax = kReadOneSector,
-                     .bx = static_cast<uint16_t>(buffer & 0xF),
-                     .cx = kCylinder0Sector1,
-                     .dx = drive,
-                     .es = static_cast<uint16_t>(buffer >> 4)};
+  uint32_t start = platform::LinearAddress(NULL) + kProgramSpan + kBelowBoundary;
+  uint32_t buffer = ((start + 0xFFFF) & ~static_cast<uint32_t>(0xFFFF)) - kBelowBoundary;
+  helpers::Regs regs(kReadOneSector);
+  regs.bx = static_cast<uint16_t>(buffer & 0xF);
+  regs.cx = kCylinder0Sector1;
+  regs.dx = drive;
+  regs.es = static_cast<uint16_t>(buffer >> 4);
   helpers::IntCall(helpers::kDiskInterrupt, regs);
   PutResult(regs);
 }

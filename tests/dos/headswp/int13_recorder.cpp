@@ -7,9 +7,9 @@
 #include "tests/dos/helpers/helper_io.h"
 #include "tests/dos/helpers/int_call.h"
 
-extern "C" void Int13Hook();        // int13_hook.S
-extern "C" uint16_t int13_next[2];  // the INT 13h vector it chains to
-extern "C" char __bss_end[];        // com.ld: the end of the resident part
+extern "C" void Int13Hook();                 // int13_hook.asm
+extern "C" uint16_t int13_next[2];           // the INT 13h vector it chains to
+extern "C" const char int13_resident_end[];  // the end of the log, and of what stays
 
 // DOS's InDOS flag (offset, segment): the hook leaves out calls made while
 // it is set, DOS's own reads of its drives.
@@ -17,35 +17,36 @@ extern "C" uint16_t int13_indos[2];
 
 namespace {
 
-constexpr uint16_t kDiskVector = 0x13;
-constexpr uint16_t kQuery = 0xFE52;
-constexpr uint16_t kAnswer = 0x5243;
-constexpr uint16_t kEntryWords = 5;
-constexpr uint8_t kKeepResident = 0x31;
-constexpr uint8_t kGetInDosFlag = 0x34;
+const uint16_t kDiskVector = 0x13;
+const uint16_t kQuery = 0xFE52;
+const uint16_t kAnswer = 0x5243;
+const uint16_t kEntryWords = 5;
+const uint8_t kKeepResident = 0x31;
+const uint8_t kGetInDosFlag = 0x34;
 
 void Install() {
   uint16_t ds = helpers::DataSegment();
   // INT 21h AH=34h: ES:BX is DOS's InDOS flag, which the hook reads
-  helpers::Regs regs{.ax = kGetInDosFlag << 8};
+  helpers::Regs regs(kGetInDosFlag << 8);
   helpers::DosCall(regs);
   int13_indos[0] = regs.bx;
   int13_indos[1] = regs.es;
   int13_next[0] = platform::FarRead16(0, kDiskVector * 4);
   int13_next[1] = platform::FarRead16(0, kDiskVector * 4 + 2);
-  asm volatile("cli");
-  platform::FarWrite16(0, kDiskVector * 4, reinterpret_cast<uintptr_t>(&Int13Hook));
+  helpers::InterruptsOff();
+  platform::FarWrite16(0, kDiskVector * 4,
+                       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&Int13Hook)));
   platform::FarWrite16(0, kDiskVector * 4 + 2, ds);
-  asm volatile("sti");
-  // INT 21h AH=31h: keep the program up to its log, exit code 0
-  regs = {.ax = kKeepResident << 8,
-          .dx = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__bss_end) + 15) / 16)};
+  helpers::InterruptsOn();
+  // INT 21h AH=31h: keep the program up to its log, exit code 0; DOS does
+  // not come back
+  regs = helpers::Regs(kKeepResident << 8);
+  regs.dx = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(int13_resident_end) + 15) / 16);
   helpers::DosCall(regs);
-  __builtin_unreachable();
 }
 
 void Dump() {
-  helpers::Regs regs{.ax = kQuery};
+  helpers::Regs regs(kQuery);
   helpers::IntCall(helpers::kDiskInterrupt, regs);
   if (regs.ax != kAnswer) {
     helpers::PutText("INT13REC: not installed\r\n");

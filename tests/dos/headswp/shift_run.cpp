@@ -5,7 +5,8 @@
 // "SHIFT pppp BUFFER ssss:oooo READS nnnn OTHER nnnn FAILED nnnn AH xx":
 // the shift in paragraphs, the buffer of the first floppy read, the reads,
 // those into another buffer, those the BIOS refused and the last refusal's
-// status (shift_run_hook.S counts them), or "SHIFT pppp EXEC FAILED".
+// status (shift_run_hook.asm counts them), or "SHIFT pppp EXEC FAILED".
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/platform.h"
@@ -13,34 +14,36 @@
 #include "tests/dos/helpers/helper_io.h"
 #include "tests/dos/helpers/int_call.h"
 
-extern "C" void ShiftRunHook();  // shift_run_hook.S
+extern "C" void ShiftRunHook();  // shift_run_hook.asm
 extern "C" uint16_t shift_next[2], shift_buffer[2], shift_reads, shift_other_buffers, shift_failed;
 extern "C" uint8_t shift_status;
-extern "C" char __stack_top[];  // com.ld: end of this program
 
 namespace {
 
-constexpr uint16_t kDiskVector = 0x13;
-constexpr uint8_t kResizeBlock = 0x4A;
-constexpr uint16_t kOpenReadWrite = 0x3D02;
-constexpr uint8_t kDuplicate = 0x45;
-constexpr uint8_t kForceDuplicate = 0x46;
-constexpr uint16_t kStdout = 1;
+const uint16_t kDiskVector = 0x13;
+const uint8_t kResizeBlock = 0x4A;
+const uint16_t kOpenReadWrite = 0x3D02;
+const uint8_t kDuplicate = 0x45;
+const uint8_t kForceDuplicate = 0x46;
+const uint16_t kStdout = 1;
 
 const char kNul[] = "NUL";
 
 // INT 21h with AX, BX, CX and DS:DX; returns AX, or -1 when CF is set.
-int32_t DosAx(uint16_t ax, uint16_t bx, uint16_t cx, const char* dx = nullptr) {
-  helpers::Regs regs{.ax = ax, .bx = bx, .cx = cx, .dx = helpers::Near(dx)};
+int32_t DosAx(uint16_t ax, uint16_t bx, uint16_t cx, const char* dx = NULL) {
+  helpers::Regs regs(ax);
+  regs.bx = bx;
+  regs.cx = cx;
+  regs.dx = helpers::Near(dx);
   helpers::DosCall(regs);
   return regs.Carry() ? -1 : regs.ax;
 }
 
 void SetVector(uint16_t offset, uint16_t segment) {
-  asm volatile("cli");
+  helpers::InterruptsOff();
   platform::FarWrite16(0, kDiskVector * 4, offset);
   platform::FarWrite16(0, kDiskVector * 4 + 2, segment);
-  asm volatile("sti");
+  helpers::InterruptsOn();
 }
 
 // Standard output for the runs: NUL, with this program's own kept aside.
@@ -84,7 +87,7 @@ void ProgramMain() {
     platform::Terminate(1);
   }
   uint16_t ds = helpers::DataSegment();
-  uint16_t own = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__stack_top) + 15) / 16);
+  uint16_t own = helpers::ProgramParagraphs();
 
   shift_next[0] = platform::FarRead16(0, kDiskVector * 4);
   shift_next[1] = platform::FarRead16(0, kDiskVector * 4 + 2);

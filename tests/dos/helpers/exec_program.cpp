@@ -8,16 +8,19 @@
 namespace helpers {
 namespace {
 
-constexpr uint16_t kExec = 0x4B00;
+const uint16_t kExec = 0x4B00;
 
-struct [[gnu::packed]] ExecBlock {
+struct ExecBlock {
   uint16_t environment;  // 0: a copy of this program's
   uint16_t tail_offset, tail_segment;
   uint16_t fcb1_offset, fcb1_segment;
   uint16_t fcb2_offset, fcb2_segment;
 };
 
-constexpr uint8_t kTailMax = 127;  // PSP:81h to PSP:FFh
+// DOS reads seven words, with no gap between them.
+static_assert(sizeof(ExecBlock) == 14, "ExecBlock is seven words");
+
+const uint8_t kTailMax = 127;  // PSP:81h to PSP:FFh
 
 char path[80];
 uint8_t tail[1 + kTailMax + 1];  // the length, the text, CR (beyond the PSP's area when full)
@@ -37,7 +40,13 @@ bool TakeProgram(const char* word) {
   tail[1 + length] = '\r';
   uint16_t ds = DataSegment();
   // This helper's own FCBs, passed on.
-  block = {0, Near(tail), ds, PSP_FCB1, ds, PSP_FCB2, ds};
+  block.environment = 0;
+  block.tail_offset = Near(tail);
+  block.tail_segment = ds;
+  block.fcb1_offset = PSP_FCB1;
+  block.fcb1_segment = ds;
+  block.fcb2_offset = PSP_FCB2;
+  block.fcb2_segment = ds;
   return true;
 }
 
@@ -54,7 +63,9 @@ bool PadTail(uint16_t length, char fill) {
 // DS:DX the path, ES:BX the parameter block. DOS 2 loses SS:SP here: the
 // glove box puts them back.
 bool ExecProgram() {
-  Regs regs{.ax = kExec, .bx = Near(&block), .dx = Near(path)};
+  Regs regs(kExec);
+  regs.bx = Near(&block);
+  regs.dx = Near(path);
   DosCall(regs);
   return !regs.Carry();
 }

@@ -12,8 +12,8 @@ char word[128];
 uint8_t position = 1;  // next character of the command tail
 char out[512];
 uint16_t out_length;
-constexpr uint8_t kWriteHandle = 0x40;
-constexpr uint16_t kStandardOutput = 1;
+const uint8_t kWriteHandle = 0x40;
+const uint16_t kStandardOutput = 1;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ const char* NextWord() {
   const uint8_t* tail = platform::CommandTail();
   uint8_t end = static_cast<uint8_t>(tail[0] + 1);
   while (position < end && tail[position] <= ' ') ++position;
-  if (position >= end) return nullptr;
+  if (position >= end) return NULL;
   uint8_t n = 0;
   while (position < end && tail[position] > ' ') word[n++] = static_cast<char>(tail[position++]);
   word[n] = 0;
@@ -51,7 +51,10 @@ uint16_t ParseHex(const char* text) {
 // writes an AH=09h string to a redirected output a byte at a time, which
 // took 2 s for SCRDUMP's 8 KiB.
 void Flush() {
-  Regs regs{.ax = kWriteHandle << 8, .bx = kStandardOutput, .cx = out_length, .dx = Near(out)};
+  Regs regs(kWriteHandle << 8);
+  regs.bx = kStandardOutput;
+  regs.cx = out_length;
+  regs.dx = Near(out);
   DosCall(regs);
   out_length = 0;
 }
@@ -73,16 +76,15 @@ void PutHex(uint16_t value, int digits) {
   PutText(text);
 }
 
-uint16_t DataSegment() {
-  uint16_t ds;
-  asm("movw %%ds, %0" : "=r"(ds));
-  return ds;
-}
-
 uint16_t ScreenRows() {
-  constexpr uint16_t kDefaultRows = 25;
-  uint16_t rows = platform::FarRead8(kBiosDataSegment, kBdaLastRow) + 1;
+  const uint16_t kDefaultRows = 25;
+  uint16_t rows = static_cast<uint16_t>(platform::FarRead8(kBiosDataSegment, kBdaLastRow) + 1);
   return rows == 1 ? kDefaultRows : rows;
 }
 
 }  // namespace helpers
+
+// What the start-up says, and ends with, where DOS granted too little
+// memory for a helper's data and stack.
+extern "C" const char kNoRoomReport[] = "Not enough memory\r\n$";
+extern "C" const uint8_t kNoRoomExitCode = 1;

@@ -9,22 +9,22 @@
 namespace helpers {
 namespace {
 
-constexpr uint8_t kAllocate = 0x48;
-constexpr uint8_t kFree = 0x49;
-constexpr uint8_t kResizeBlock = 0x4A;
-constexpr uint8_t kGetListOfLists = 0x52;
+const uint8_t kAllocate = 0x48;
+const uint8_t kFree = 0x49;
+const uint8_t kResizeBlock = 0x4A;
+const uint8_t kGetListOfLists = 0x52;
 
-constexpr uint16_t kMcbSize = 3;
-constexpr uint8_t kMcbMiddle = 'M';
-constexpr uint8_t kMcbLast = 'Z';
+const uint16_t kMcbSize = 3;
+const uint8_t kMcbMiddle = 'M';
+const uint8_t kMcbLast = 'Z';
 // The program's copy of the environment: this one's size plus a longer path.
-constexpr uint16_t kEnvironmentSpare = 8;
-constexpr uint16_t kGuardParagraphs = 0x1000;
-constexpr uint16_t kSegmentParagraphs = 0x1000;
-constexpr int kMaxFreeBlocks = 32;
-constexpr int kMaxChainBlocks = 4096;
+const uint16_t kEnvironmentSpare = 8;
+const uint16_t kGuardParagraphs = 0x1000;
+const uint16_t kSegmentParagraphs = 0x1000;
+const int kMaxFreeBlocks = 32;
+const int kMaxChainBlocks = 4096;
 
-[[noreturn]] void Fail(const char* text) {
+NORETURN void Fail(const char* text) {
   PutText(text);
   Flush();
   platform::Terminate(1);
@@ -33,7 +33,9 @@ constexpr int kMaxChainBlocks = 4096;
 // INT 21h AH=48h/49h/4Ah on the block at `segment` (ES): returns AX after a
 // successful allocation, else BX (the largest free block when one failed).
 uint16_t MemoryCall(uint8_t function, uint16_t segment, uint16_t paragraphs, bool* failed) {
-  Regs regs{.ax = static_cast<uint16_t>(function << 8), .bx = paragraphs, .es = segment};
+  Regs regs(static_cast<uint16_t>(function << 8));
+  regs.bx = paragraphs;
+  regs.es = segment;
   DosCall(regs);
   *failed = regs.Carry();
   return function == kAllocate && !*failed ? regs.ax : regs.bx;
@@ -62,7 +64,7 @@ uint16_t GuardWord(uint16_t segment, uint16_t offset) {
 
 // DOSBox writes the program's first stack words, PSP:FFFAh-FFFFh, itself
 // before the program's first instruction, whatever the block's size.
-constexpr uint16_t kDosBoxStackStart = 0xA;  // in the segment's last paragraph
+const uint16_t kDosBoxStackStart = 0xA;  // in the segment's last paragraph
 
 bool IsDosBoxStack(const Layout& layout, uint16_t segment, uint16_t offset) {
   return segment == layout.program + kSegmentParagraphs - 1 && offset >= kDosBoxStackStart;
@@ -70,41 +72,56 @@ bool IsDosBoxStack(const Layout& layout, uint16_t segment, uint16_t offset) {
 
 // The byte at `offset` in `segment`, counted from the program's PSP.
 uint32_t FromPsp(const Layout& layout, uint16_t segment, uint16_t offset) {
-  return (uint32_t{static_cast<uint16_t>(segment - layout.program)} << 4) + offset;
+  return (static_cast<uint32_t>(static_cast<uint16_t>(segment - layout.program)) << 4) + offset;
 }
+
+// Compares bytes behind the program's block with what they should hold,
+// and keeps the first and the last that differ, counted from the PSP.
+class GuardCheck {
+ public:
+  GuardCheck(const Layout& layout, uint32_t bad[2]) : layout_(layout), bad_(bad), intact_(true) {}
+
+  void Check(uint16_t segment, uint16_t offset, uint8_t want) {
+    if (platform::FarRead8(segment, offset) == want) return;
+    uint32_t at = FromPsp(layout_, segment, offset);
+    if (intact_) bad_[0] = at;
+    bad_[1] = at;
+    intact_ = false;
+  }
+
+  bool Intact() const { return intact_; }
+
+ private:
+  const Layout& layout_;
+  uint32_t* bad_;
+  bool intact_;
+};
 
 // Every byte behind the program's block: the guard's header as Arrange left
 // it and its pattern. `bad` gets the first and the last byte that differ,
 // counted from the PSP.
 bool GuardIntact(const Layout& layout, uint32_t bad[2]) {
-  bool intact = true;
-  auto check = [&](uint16_t segment, uint16_t offset, uint8_t want) {
-    if (platform::FarRead8(segment, offset) == want) return;
-    uint32_t at = FromPsp(layout, segment, offset);
-    if (intact) bad[0] = at;
-    bad[1] = at;
-    intact = false;
-  };
+  GuardCheck check(layout, bad);
   uint16_t header = layout.guard - 1;
   for (uint16_t offset = 0; offset < 16; ++offset) {
-    check(header, offset, layout.guard_header[offset]);
+    check.Check(header, offset, layout.guard_header[offset]);
   }
   for (uint16_t p = 0; p < layout.guard_size; ++p) {
     uint16_t segment = layout.guard + p;
     for (uint16_t offset = 0; offset < 16; offset += 2) {
       if (IsDosBoxStack(layout, segment, offset)) continue;
       uint16_t want = GuardWord(segment, offset);
-      check(segment, offset, static_cast<uint8_t>(want));
-      check(segment, offset + 1, static_cast<uint8_t>(want >> 8));
+      check.Check(segment, offset, static_cast<uint8_t>(want));
+      check.Check(segment, offset + 1, static_cast<uint8_t>(want >> 8));
     }
   }
-  return intact;
+  return check.Intact();
 }
 
 // INT 21h AH=52h: the list of lists in ES:BX; the first block's header
 // segment is the word before it.
 uint16_t FirstBlockHeader() {
-  Regs regs{.ax = kGetListOfLists << 8};
+  Regs regs(kGetListOfLists << 8);
   DosCall(regs);
   return platform::FarRead16(regs.es, regs.bx - 2);
 }

@@ -7,15 +7,16 @@
 
 #include "platform/platform.h"
 #include "tests/dos/helpers/helper_io.h"
+#include "tests/dos/helpers/int_call.h"
 
 namespace {
-constexpr uint16_t kDebugExitPort = 0xF4;
+const uint16_t kDebugExitPort = 0xF4;
 }  // namespace
 
 void ProgramMain() {
   const char* word = helpers::NextWord();
   uint8_t code = word ? static_cast<uint8_t>(helpers::ParseHex(word)) : 0;
-  asm volatile("outb %b0, %w1" : : "a"(code), "Nd"(kDebugExitPort));
+  helpers::OutByte(code, kDebugExitPort);
   helpers::PutText("QEMUEXIT: no isa-debug-exit port at F4h\r\n");
   helpers::Flush();
   platform::Terminate(1);

@@ -32,6 +32,7 @@
 // Anything else, a missing PROGRAM or a path of more than 79 characters
 // prints the usage line and ends with exit code 1.
 #include <stdint.h>
+#include <string.h>
 
 #include "platform/platform.h"
 #include "tests/dos/helpers/exec_program.h"
@@ -39,31 +40,29 @@
 #include "tests/dos/helpers/int_call.h"
 #include "tests/dos/helpers/memory_layout.h"
 
-extern "C" void BreakOnCursorHook();  // run_program_hook.S
+extern "C" void BreakOnCursorHook();  // run_program_hook.asm
 extern "C" void CtrlCOnCursorHook();
-extern "C" uint16_t break_hook_next[2];  // the INT 10h vector it chains to
-extern "C" char __stack_top[];           // com.ld: end of this program
-
-uint16_t break_hook_next[2];
+extern "C" uint16_t break_hook_next[2];  // the INT 10h vector they chain to
 
 namespace {
 
-constexpr uint16_t kVideoVector = 0x10;
-constexpr uint8_t kGetReturnCode = 0x4D;
-constexpr uint8_t kStoreKey = 0x05;
-constexpr uint16_t kKeyX = 0x2D78;  // scan code 2Dh, character 'x'
+const uint16_t kVideoVector = 0x10;
+const uint8_t kGetReturnCode = 0x4D;
+const uint8_t kStoreKey = 0x05;
+const uint16_t kKeyX = 0x2D78;  // scan code 2Dh, character 'x'
 
-constexpr char kUsage[] =
+const char kUsage[] =
     "RUNPROG: usage: RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] [/F length fill] PROGRAM "
     "[tail]\r\n";
 
 // INT 16h AH=05h: store a keystroke (CH scan code, CL character).
 void StoreKey(uint16_t key) {
-  helpers::Regs regs{.ax = kStoreKey << 8, .cx = key};
+  helpers::Regs regs(kStoreKey << 8);
+  regs.cx = key;
   helpers::IntCall(helpers::kKeyboardInterrupt, regs);
 }
 
-[[noreturn]] void Fail(const char* text) {
+NORETURN void Fail(const char* text) {
   helpers::PutText(text);
   helpers::Flush();
   platform::Terminate(1);
@@ -72,7 +71,7 @@ void StoreKey(uint16_t key) {
 // EXEC and its exit code: -1 when DOS could not start the program.
 int Exec() {
   if (!helpers::ExecProgram()) return -1;
-  helpers::Regs regs{.ax = kGetReturnCode << 8};
+  helpers::Regs regs(kGetReturnCode << 8);
   helpers::DosCall(regs);
   return regs.Al();
 }
@@ -124,9 +123,9 @@ void ProgramMain() {
   if (pad_length && !helpers::PadTail(pad_length, fill)) Fail(kUsage);
 
   uint16_t ds = helpers::DataSegment();
-  uint16_t own = static_cast<uint16_t>((reinterpret_cast<uintptr_t>(__stack_top) + 15) / 16);
-  helpers::ResizeBlock(ds, own);
-  helpers::Layout layout{};
+  helpers::ResizeBlock(ds, helpers::ProgramParagraphs());
+  helpers::Layout layout;
+  memset(&layout, 0, sizeof layout);
   if (paragraphs) layout = helpers::Arrange(paragraphs);
   if (guard) helpers::FillGuard(layout);
 
@@ -135,17 +134,18 @@ void ProgramMain() {
   if (hook) {
     break_hook_next[0] = old_offset;
     break_hook_next[1] = old_segment;
-    asm volatile("cli");
-    platform::FarWrite16(0, kVideoVector * 4, reinterpret_cast<uintptr_t>(hook));
+    helpers::InterruptsOff();
+    platform::FarWrite16(0, kVideoVector * 4,
+                         static_cast<uint16_t>(reinterpret_cast<uintptr_t>(hook)));
     platform::FarWrite16(0, kVideoVector * 4 + 2, ds);
-    asm volatile("sti");
+    helpers::InterruptsOn();
   }
   int code = Exec();
   if (hook) {
-    asm volatile("cli");
+    helpers::InterruptsOff();
     platform::FarWrite16(0, kVideoVector * 4, old_offset);
     platform::FarWrite16(0, kVideoVector * 4 + 2, old_segment);
-    asm volatile("sti");
+    helpers::InterruptsOn();
   }
   if (guard) helpers::ReportMemory(layout);
   if (code < 0) {
