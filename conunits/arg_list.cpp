@@ -1,26 +1,28 @@
 // The argument items: split of the command tail and of each parameter.
 #include "conunits/arg_list.h"
 
-#include "conunits/console.h"
 #include "platform/platform.h"
 
-constinit ArgList arg_list{};
+// The start-up's check of the heap room is only as good as this number.
+static_assert(
+    sizeof(void*) != 2 || sizeof(ArgItem) == kArgItemDosSize,
+    "HEAP_RESERVE is one argument item: update kArgItemDosSize and portaddr/CMakeLists.txt");
+
+ArgList arg_list;
 
 namespace {
 
-// Room for the first item at the start of the heap, which hands it out as
-// any other: on DOS the start-up ends the program with fatal error 203 where
-// the memory granted does not hold it (program_end.cpp).
-[[gnu::used, gnu::section(".heap")]] alignas(ArgItem) char heap_reserve[sizeof(ArgItem)];
+const uint8_t kLastSeparator = ' ';  // this and every code below it
 
-constexpr uint8_t kLastSeparator = ' ';  // this and every code below it
+// What NextArg gives once the items run out.
+const uint8_t kNoText[1] = {0};
 
 }  // namespace
 
 // One walk over the command tail: each parameter is cut where it lies, so
 // no parameter is copied out of the tail first.
 void BuildArgList() {
-  arg_list = {nullptr, nullptr};
+  arg_list.head = nullptr;
   const uint8_t* at = platform::CommandTail();
   const uint8_t* end = at + 1 + at[0];
   for (++at;;) {
@@ -49,8 +51,8 @@ void SplitParam(const uint8_t* param, const uint8_t* end) {
 }
 
 void AppendArg(const uint8_t* chars, uint8_t length) {
-  auto* item = static_cast<ArgItem*>(platform::Allocate(sizeof(ArgItem)));
-  if (item == nullptr) HeapOverflowError();
+  ArgItem* item = static_cast<ArgItem*>(platform::Allocate(sizeof(ArgItem)));
+  if (item == nullptr) platform::RaiseFatalError();
   if (arg_list.head == nullptr) {
     arg_list.head = item;
   } else {
@@ -72,7 +74,7 @@ TextRef FirstArg() {
 
 TextRef NextArg() {
   ArgItem* item = arg_list.cursor;
-  if (item == nullptr) return Lit<"">;
+  if (item == nullptr) return kNoText;
   arg_list.cursor = item->next;
   return item->text.Ref();
 }

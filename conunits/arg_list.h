@@ -12,6 +12,11 @@ struct ArgItem {
   ArgItem* next;
 };
 
+// The heap room the DOS start-up checks before the program runs
+// (HEAP_RESERVE in portaddr/CMakeLists.txt): the first item, which the heap
+// hands out as any other. 80 bytes of text and a 2-byte pointer on DOS.
+const uint16_t kArgItemDosSize = 82;
+
 // While the list is built `cursor` is the last item; afterwards it is the
 // item NextArg returns next.
 struct ArgList {
@@ -19,7 +24,7 @@ struct ArgList {
   ArgItem* cursor;
 };
 
-extern constinit ArgList arg_list;
+extern ArgList arg_list;
 
 // Cuts every parameter of the command tail, a maximal run of bytes above
 // 32, into items, in order.
@@ -28,9 +33,9 @@ void BuildArgList();
 // they lie; no characters give no piece.
 void SplitParam(const uint8_t* param, const uint8_t* end);
 // Appends one item holding the first 79 of the `length` characters at
-// `chars`.
+// `chars`. A full heap is fatal error 203, raised here.
 void AppendArg(const uint8_t* chars, uint8_t length);
 
-// Empty texts once the items run out.
+// The items' texts in order; empty texts once the items run out.
 TextRef FirstArg();
 TextRef NextArg();

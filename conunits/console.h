@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "conunits/bounded_text.h"
+#include "platform/compiler.h"
 
 // ---- Screen writer: text straight into video memory at the cursor --------
 
@@ -12,9 +12,16 @@
 // to 80 x 25 colour text first. Before any write.
 void StartScreenWriter();
 
-// Puts the characters on the screen at the cursor; the line stays open.
-// CR goes to the first column, LF down one row; every other byte is a glyph.
-void Write(TextRef text);
+// Puts the characters of `text` up to, not including, the first `end` on the
+// screen at the cursor, and returns the address of that `end`; the line
+// stays open. CR goes to the first column, LF down one row; every other byte
+// is a glyph.
+const char* WriteUpTo(const char* text, char end);
+
+// The whole of the C string `text`, as WriteUpTo writes it.
+inline void Write(const char* text) {
+  WriteUpTo(text, '\0');
+}
 
 // ---- Line ends: Ctrl-Break and Ctrl-C take effect only here ---------------
 
@@ -22,18 +29,14 @@ void Write(TextRef text);
 // keyboard buffer, writes ^C and a line end and ends the run with exit code
 // 255.
 void WriteLine();
-void WriteLine(TextRef text);
-// Each of the texts of Lines<...> as a line of its own.
-void WriteLines(const uint8_t* lines);
+// A block of lines: each line of `lines` ends in '\n', which is not written;
+// each is written, then ended by WriteLine(). "\nTitle\n\n" is an empty
+// line, the title and another empty line.
+void WriteLines(const char* lines);
 
 // ---- Program end ----------------------------------------------------------
 
 // Every end of the program: gives the break vectors back, writes
 // `dos_message` (up to its '$') to DOS standard output when there is one, and
 // returns to DOS with `exit_code`.
-[[noreturn]] void EndProgram(uint8_t exit_code, const char* dos_message = nullptr);
-
-// Fatal error 203: the heap had no room. Reports the caller's place through
-// DOS standard output, as "Runtime error 203 at 0000:oooo.", and ends with
-// exit code 203.
-[[noreturn]] void HeapOverflowError();
+NORETURN void EndProgram(uint8_t exit_code, const char* dos_message = nullptr);

@@ -5,29 +5,22 @@
 
 namespace {
 
-constexpr uint8_t kBreakExit = 255;
+const uint8_t kBreakExit = 255;
 
 }  // namespace
 
 void WriteLine() {
-  Write(Lit<"\r\n">);
+  Write("\r\n");
   if (!platform::BreakPressed()) return;
   while (platform::KeyAvailable()) platform::ReadKey();
-  Write(Lit<"^C\r\n">);
+  Write("^C\r\n");
   EndProgram(kBreakExit);
 }
 
-void WriteLine(TextRef text) {
-  Write(text);
-  WriteLine();
-}
-
-void WriteLines(const uint8_t* lines) {
-  // Counted in 16 bits: a byte count costs a widening on each turn.
-  for (uint16_t n = *lines++; n != 0; --n) {
-    // An empty line is the line end alone, as from WriteLine().
-    if (*lines != 0) Write(lines);
+void WriteLines(const char* lines) {
+  // An empty line is the line end alone, as from WriteLine().
+  while (*lines != '\0') {
+    lines = WriteUpTo(lines, '\n') + 1;
     WriteLine();
-    lines += 1 + *lines;
   }
 }

@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr uint8_t kModeMask = 0x7F;
-constexpr uint8_t kLastColourTextMode = 3;
-constexpr uint8_t kColourText80x25 = 3;
-constexpr uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
-constexpr uint8_t kDefaultRows = 25;
-constexpr uint16_t kDefaultColumns = 80;
+const uint8_t kModeMask = 0x7F;
+const uint8_t kLastColourTextMode = 3;
+const uint8_t kColourText80x25 = 3;
+const uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
+const uint8_t kDefaultRows = 25;
+const uint16_t kDefaultColumns = 80;
 
 // Offsets into display page 0 of the text segment.
 struct Screen {
@@ -23,42 +23,23 @@ struct Screen {
   uint16_t attribute;  // already in the cell's high byte
 };
 
-constinit Screen screen{};
+Screen screen;
 
 // Inline, so that the data-area cell stays a constant in the access.
-[[gnu::always_inline]] inline uint8_t BdaByte(uint16_t offset) {
+inline uint8_t BdaByte(uint16_t offset) {
   return platform::FarRead8(kBiosDataSegment, offset);
 }
 
-// The whole screen moves up one row; the new bottom row is blank. A data
-// area that claims no rows (84h = FFh) leaves no screen to move.
-void ScrollUp() {
-  if (screen.end == 0) return;
-  platform::FarScrollUp(screen.segment, screen.row_bytes, screen.end,
-                        static_cast<uint16_t>(screen.attribute | ' '));
-}
-
-// Down one row in the same column, scrolling on the bottom row.
+// Down one row in the same column; on the bottom row the whole screen moves
+// up one row instead, and the new bottom row is blank. A data area that
+// claims no rows (84h = FFh) leaves no screen to move.
 void LineFeed() {
-  if (static_cast<uint16_t>(screen.line + screen.row_bytes) < screen.end) {
-    screen.line = static_cast<uint16_t>(screen.line + screen.row_bytes);
-  } else {
-    ScrollUp();
-  }
-}
-
-void PutChar(uint8_t c) {
-  if (c == '\r') {
-    screen.column = 0;
-  } else if (c == '\n') {
-    LineFeed();
-  } else {
-    platform::FarWrite16(screen.segment, static_cast<uint16_t>(screen.line + screen.column),
-                         screen.attribute | c);
-    screen.column = static_cast<uint16_t>(screen.column + 2);
-    if (screen.column < screen.row_bytes) return;
-    screen.column = 0;
-    LineFeed();
+  uint16_t next = static_cast<uint16_t>(screen.line + screen.row_bytes);
+  if (next < screen.end) {
+    screen.line = next;
+  } else if (screen.end != 0) {
+    platform::FarScrollUp(screen.segment, screen.row_bytes, screen.end,
+                          static_cast<uint16_t>(screen.attribute | ' '));
   }
 }
 
@@ -88,8 +69,37 @@ void StartScreenWriter() {
       kCellAttributeNoBlink;
 }
 
-void Write(TextRef text) {
-  for (uint8_t n = *text++; n != 0; --n) PutChar(*text++);
+// Out of line: WriteUpTo's text pointer stays in a register that the BIOS
+// call would take.
+void PlaceCursor() {
   platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
                       static_cast<uint8_t>(screen.column / 2));
+}
+
+// WriteUpTo's `end`: kept here, as the register that would hold it across
+// a call is taken.
+char stop;
+
+const char* WriteUpTo(const char* text, char end) {
+  stop = end;
+  for (;;) {
+    char c = *text;
+    if (c == stop) break;
+    ++text;
+    if (c == '\r') {
+      screen.column = 0;
+    } else if (c == '\n') {
+      LineFeed();
+    } else {
+      platform::FarWrite16(screen.segment, static_cast<uint16_t>(screen.line + screen.column),
+                           static_cast<uint16_t>(screen.attribute | static_cast<uint8_t>(c)));
+      screen.column = static_cast<uint16_t>(screen.column + 2);
+      if (screen.column >= screen.row_bytes) {
+        screen.column = 0;
+        LineFeed();
+      }
+    }
+  }
+  PlaceCursor();
+  return text;
 }

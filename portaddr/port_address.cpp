@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr uint8_t kExitDone = 0;
-constexpr uint8_t kExitInvalidPort = 2;
-constexpr uint8_t kExitPreviousPortMissing = 3;
+const uint8_t kExitDone = 0;
+const uint8_t kExitInvalidPort = 2;
+const uint8_t kExitPreviousPortMissing = 3;
 
-constexpr uint8_t kCountNibble = 0x0F;  // port count in bits 1-3, plus bit 0
-constexpr uint8_t kPortCount = 4;
+const uint8_t kCountNibble = 0x0F;  // port count in bits 1-3, plus bit 0
+const uint8_t kPortCount = 4;
 
 // The count change of a port on the equipment snapshot, made only while
 // the count read before any change does not reach the port (the nibble is
@@ -25,7 +25,7 @@ struct InstallRule {
   uint8_t flip_bits;
 };
 
-constexpr InstallRule kRules[kPortCount] = {
+const InstallRule kRules[kPortCount] = {
     {0x02, 0x00},  // COM1: nibble below 2: OR 02h
     {0x04, 0x02},  // COM2: nibble below 4: OR 04h, then XOR 02h
     {0x02, 0x00},  // COM3: nibble below 6: OR 02h
@@ -40,11 +40,14 @@ void PickItem(BoundedText<4>& picked, TextRef item) {
   picked.Assign(item);
 }
 
-// Changed in place before they are written.
-constinit Literal label("    COM1 : 0000");
-constinit PackedTexts<"", "You must install COM1 first!"> previous_missing;
-// Its port digit: behind the count, the empty line and the length byte.
-constexpr unsigned kPreviousPortDigit = 3 + sizeof("You must install COM") - 1;
+// Changed in place before they are written: the port digit and the
+// address's four digits of the one settings line, the port digit of the
+// previous-port message.
+char label[] = "    COM1 : 0000\n";
+const unsigned kLabelPortDigit = 7;
+const unsigned kLabelAddress = 11;
+char previous_missing[] = "\nYou must install COM1 first!\n";
+const unsigned kPreviousPortDigit = sizeof "\nYou must install COM" - 1;
 
 // 0 to 3 for COM1 to COM4 by the 4th character; kPortCount or more when
 // invalid.
@@ -78,32 +81,35 @@ uint16_t HexToWord(BoundedText<4>& text) {
 
 namespace {
 
-// A report's title between the two empty lines around it.
-template <Literal Title>
-constexpr const uint8_t* Heading = Lines<"", Title, "">;
+// The settings reports: each title between the two empty lines around it.
+// The usage lines and the report's heading are one run of fixed lines, so
+// the usage report writes them all as its heading.
+const char kUsageHeading[] =
+    "Usage: UARTSET [PORT] [ADDRESS]\n"
+    "PORT     - Port to add\n"
+    "ADDRESS  - Address of Port\n"
+    "\n"
+    "Example: UARTSE COM3 3E8\n"
+    "\n"
+    "\n"
+    "CURRENT SETTINGS : \n"
+    "\n";
+const char kOldHeading[] = "\nOLD SETTINGS : \n\n";
+const char kNewHeading[] = "\nNEW SETTINGS : \n\n";
 
 // `nibble` is the equipment byte AND 0Fh: twice the port count plus bit 0.
-void ShowSettings(uint16_t nibble, const uint8_t* heading) {
+void ShowSettings(uint16_t nibble, const char* heading) {
   WriteLines(heading);
   // The serial-port count: bits 1-3 of the nibble, whose bit 0 never
   // changes it. Counted in 16 bits, as the nibble is: no byte conversions.
   uint16_t count = nibble >> 1;
-  if (count == 0) WriteLine(Lit<"     No Serial Ports installed!">);
+  if (count == 0) WriteLines("     No Serial Ports installed!\n");
   for (uint16_t entry = 0; entry < count && entry < kPortCount; ++entry) {
-    label.data[8] = static_cast<uint8_t>('1' + entry);
-    HexDigits(ReadComAddress(entry), &label.data[12]);
-    WriteLine(label.data);
+    label[kLabelPortDigit] = static_cast<char>('1' + entry);
+    HexDigits(ReadComAddress(entry), reinterpret_cast<uint8_t*>(&label[kLabelAddress]));
+    WriteLines(label);
   }
   WriteLine();
-}
-
-// The usage lines, then the current settings. The run then ends with exit
-// code 0. The usage lines and the report's heading are one run of fixed
-// lines, so the report writes them all as its heading.
-void ShowUsage(uint16_t nibble) {
-  ShowSettings(nibble, Lines<"Usage: UARTSET [PORT] [ADDRESS]", "PORT     - Port to add",
-                             "ADDRESS  - Address of Port", "", "Example: UARTSE COM3 3E8", "", "",
-                             "CURRENT SETTINGS : ", "">);
 }
 
 // The install rule of port `index` (0 for COM1): previous-port check, count
@@ -111,8 +117,8 @@ void ShowUsage(uint16_t nibble) {
 // but the message, when the previous port is missing.
 bool ApplyInstallRule(uint16_t index, uint16_t nibble, uint8_t& snapshot, uint16_t address) {
   if (index != 0 && ReadComAddress(index - 1) == 0) {
-    previous_missing.data[kPreviousPortDigit] = static_cast<uint8_t>('0' + index);
-    WriteLines(previous_missing.data);
+    previous_missing[kPreviousPortDigit] = static_cast<char>('0' + index);
+    WriteLines(previous_missing);
     return false;
   }
   // The nibble below 2 * (index + 1): its count, bits 1-3, at most `index`.
@@ -130,19 +136,19 @@ bool ApplyInstallRule(uint16_t index, uint16_t nibble, uint8_t& snapshot, uint16
 }  // namespace
 
 uint8_t RunPortAddressCommand() {
-  ShowBanner<"UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989">();
+  ShowBanner("UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989");
   uint8_t snapshot = ReadEquipmentByte();
   uint16_t nibble = snapshot & kCountNibble;
   PortAndAddress picked = PickPortAndAddress();
   if (picked.port.Length() == 0 || picked.address.Length() == 0) {
-    ShowUsage(nibble);
+    ShowSettings(nibble, kUsageHeading);
     return kExitDone;
   }
-  ShowSettings(nibble, Heading<"OLD SETTINGS : ">);
+  ShowSettings(nibble, kOldHeading);
 
   uint16_t index = PortIndex(picked.port);
   if (index >= kPortCount) {
-    WriteLines(Lines<"", "", "Invalid port: only can add COM1, COM2, COM3 or COM4", "">);
+    WriteLines("\n\nInvalid port: only can add COM1, COM2, COM3 or COM4\n\n");
     return kExitInvalidPort;
   }
   // The address is not padded to four characters with '0' in front: a
@@ -150,6 +156,6 @@ uint8_t RunPortAddressCommand() {
   uint16_t address = HexToWord(picked.address);
   if (!ApplyInstallRule(index, nibble, snapshot, address)) return kExitPreviousPortMissing;
   WriteEquipmentByte(snapshot);
-  ShowSettings(snapshot & kCountNibble, Heading<"NEW SETTINGS : ">);
+  ShowSettings(snapshot & kCountNibble, kNewHeading);
   return kExitDone;
 }

@@ -121,7 +121,7 @@ TEST_F(ArgListTest, AppendArgStoresTheFirst79Characters) {
   BuildArgList();
   const std::string text = std::string(79, 'a') + std::string(176, 'b');
   AppendArg(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
-  AppendArg(Lit<"next"> + 1, 4);
+  AppendArg(reinterpret_cast<const uint8_t*>("next"), 4);
   EXPECT_THAT(Items(), ElementsAre(std::string(79, 'a'), "next"));
 }
 

@@ -11,12 +11,6 @@
 
 namespace {
 
-// Each case's five texts are template arguments, as the program's are.
-template <Literal Name, Literal Description, Literal Version, Literal Date, Literal FirstYear>
-void Show() {
-  ShowBanner<Name, Description, Version, Date, FirstYear>();
-}
-
 struct BannerCase {
   const char* name;
   void (*show)();
@@ -35,40 +29,51 @@ TEST_P(BannerTest, WritesSixLines) {
   EXPECT_EQ(machine().cursor_column, 0);
 }
 
-// With "P", "1" and "D", the longest description whose line still is one
-// text: 4 + 238 + 13 = 255 characters.
-consteval Literal<239> LongDescription() {
-  char text[239] = {};
-  for (int i = 0; i < 238; ++i) text[i] = i < 150 ? 'd' : 'D';
-  return Literal<239>(text);
-}
+// Descriptions of 238 characters (150 'd', then 88 'D') and of 300 (150
+// 'd', then 150 'D'), as string literals, which the banner takes.
+#define D50 "dddddddddddddddddddddddddddddddddddddddddddddddddd"
+#define U50 "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD"
+#define kDescription238 D50 D50 D50 U50 "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD"
+#define kDescription300 D50 D50 D50 U50 U50 U50
 const std::string k238 = std::string(150, 'd') + std::string(88, 'D');
+const std::string k300 = std::string(150, 'd') + std::string(150, 'D');
 
+// Each case's five texts are string literals, as the program's are.
 const BannerCase kBannerCases[] = {
-    {"Uartset", Show<"UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989">,
+    {"Uartset",
+     [] {
+       ShowBanner("UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989");
+     },
      ScreenTranscript("uartset/banner.txt")},
-    {"AllEmpty", Show<"", "", "", "", "">,
+    {"AllEmpty", [] { ShowBanner("", "", "", "", ""); },
      R"(
  -  Version , 
 Copyright (C) -91 dosmaint
 Bug reports and comments: the dosmaint project
 )"},
-    {"FirstYearIsTheEndYear", Show<"X", "y", "2.0", "d", "91">,
+    {"FirstYearIsTheEndYear", [] { ShowBanner("X", "y", "2.0", "d", "91"); },
      R"(
 X - y Version 2.0, d
 Copyright (C) 91-91 dosmaint
 Bug reports and comments: the dosmaint project
 )"},
-    {"MixedCaseKept", Show<"Prog", "MiXeD cAsE  text", "1.20", "01/02/91", "1990">,
+    {"MixedCaseKept", [] { ShowBanner("Prog", "MiXeD cAsE  text", "1.20", "01/02/91", "1990"); },
      R"(
 Prog - MiXeD cAsE  text Version 1.20, 01/02/91
 Copyright (C) 1990-91 dosmaint
 Bug reports and comments: the dosmaint project
 )"},
     // 255 characters on line 2: four rows.
-    {"LongLineWraps", Show<"P", LongDescription(), "1", "D", "89">,
+    {"LongLineWraps", [] { ShowBanner("P", kDescription238, "1", "D", "89"); },
      "\nP - " + k238.substr(0, 76) + "\n" + k238.substr(76, 80) + "\n" + k238.substr(156, 80) +
          "\n" + k238.substr(236) + " Version 1, D\n" +
+         "Copyright (C) 89-91 dosmaint\nBug reports and comments: the dosmaint project\n",
+     9},
+    // A line is one C string: no length byte limits it to 255 characters.
+    // 317 characters on line 2: four rows.
+    {"LineBeyond255Characters", [] { ShowBanner("P", kDescription300, "1", "D", "89"); },
+     "\nP - " + k300.substr(0, 76) + "\n" + k300.substr(76, 80) + "\n" + k300.substr(156, 80) +
+         "\n" + k300.substr(236) + " Version 1, D\n" +
          "Copyright (C) 89-91 dosmaint\nBug reports and comments: the dosmaint project\n",
      9},
 };

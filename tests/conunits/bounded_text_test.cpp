@@ -54,8 +54,8 @@ TEST(BoundedText, StartsEmpty) {
 
 TEST(BoundedText, AssignReplacesTheWholeText) {
   BoundedText<4> t;
-  t.Assign(Lit<"ABCD">);
-  t.Assign(Lit<"x">);
+  t.Assign(Bounded("ABCD").Ref());
+  t.Assign(Bounded("x").Ref());
   EXPECT_EQ(Str(t.Ref()), "x");
 }
 
@@ -65,20 +65,6 @@ TEST(BoundedText, StoreCharsWritesNothingBeyondTheMaximum) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 8),
             "\x03"
             "abc----");
-}
-
-TEST(BoundedText, LiteralsCarryTheirLength) {
-  EXPECT_EQ(Str(Lit<"OLD SETTINGS : ">), "OLD SETTINGS : ");
-  EXPECT_EQ(Lit<"">[0], 0);
-}
-
-TEST(BoundedText, LinesAreTheirCountThenEachText) {
-  const uint8_t* lines = Lines<"ab", "", "c">;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(lines), 7), std::string("\x03\x02"
-                                                                              "ab\x00\x01"
-                                                                              "c",
-                                                                              7));
-  EXPECT_EQ(sizeof(kPackedTexts<"ab", "", "c">), 7u);
 }
 
 }  // namespace

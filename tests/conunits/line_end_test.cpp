@@ -18,11 +18,13 @@ TEST_F(LineEndTest, BreakTakesEffectAtTheNextLineEnd) {
   int code = platform::RunProgram([] {
     platform::InstallBreakHandlers();
     StartScreenWriter();
-    Write(Lit<"ab">);
-    Write(Lit<"c">);
-    WriteLine(Lit<"d">);
+    Write("ab");
+    Write("c");
+    Write("d");
+    WriteLine();
     ran_after_end = true;
-    WriteLine(Lit<"never">);
+    Write("never");
+    WriteLine();
   });
   EXPECT_EQ(code, 255);
   EXPECT_FALSE(ran_after_end);
@@ -35,8 +37,21 @@ TEST_F(LineEndTest, BreakTakesEffectAtTheNextLineEnd) {
 
 TEST_F(LineEndTest, WriteLinesEndsEachLine) {
   StartScreenWriter();
-  WriteLines(Lines<"ab", "", "c">);
+  WriteLines("ab\n\nc\n");
   EXPECT_EQ(Transcript(), "ab\n\nc\n");
+  EXPECT_EQ(machine().cursor_row, 3);
+  EXPECT_EQ(machine().cursor_column, 0);
+}
+
+// Lines that hold nothing are line ends alone; no lines write nothing.
+TEST_F(LineEndTest, WriteLinesOfEmptyLinesEndsLinesOnly) {
+  StartScreenWriter();
+  WriteLines("");
+  EXPECT_EQ(Transcript(), "");
+  EXPECT_EQ(machine().cursor_row, 0);
+  WriteLines("\n\n");
+  WriteLines("x\n");
+  EXPECT_EQ(Transcript(), "\n\nx\n");
   EXPECT_EQ(machine().cursor_row, 3);
   EXPECT_EQ(machine().cursor_column, 0);
 }
@@ -48,7 +63,7 @@ TEST_F(LineEndTest, WriteLinesTakesTheBreakAfterEachLine) {
   int code = platform::RunProgram([] {
     platform::InstallBreakHandlers();
     StartScreenWriter();
-    WriteLines(Lines<"ab", "", "never">);
+    WriteLines("ab\n\nnever\n");
   });
   EXPECT_EQ(code, 255);
   EXPECT_EQ(Transcript(), "ab\n^C\n");
@@ -59,7 +74,7 @@ TEST_F(LineEndTest, NoBreakWithoutALineEnd) {
   int code = platform::RunProgram([] {
     platform::InstallBreakHandlers();
     StartScreenWriter();
-    Write(Lit<"abc">);
+    Write("abc");
   });
   EXPECT_EQ(code, -1);
   EXPECT_EQ(Transcript(), "abc\n");

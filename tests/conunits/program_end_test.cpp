@@ -9,15 +9,16 @@
 #include "platform/platform.h"
 #include "tests/code_place.h"
 #include "tests/conunits/screen_test.h"
+#include "tests/transcript.h"
 
 // Two places the report can come from; outside the anonymous namespace, so
 // that the test image names them.
 [[gnu::noinline]] void RaiseHeapOverflowFirst() {
-  HeapOverflowError();
+  platform::RaiseFatalError();
 }
 [[gnu::noinline]] void RaiseHeapOverflowSecond() {
   platform::InstallBreakHandlers();
-  HeapOverflowError();
+  platform::RaiseFatalError();
 }
 
 namespace {
@@ -73,5 +74,44 @@ const CallerCase kCallers[] = {
 
 INSTANTIATE_TEST_SUITE_P(Callers, HeapOverflowTest, testing::ValuesIn(kCallers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct PlaceCase {
+  uint16_t place;
+  const char* digits;
+};
+
+class FatalErrorTest : public ScreenTest, public testing::WithParamInterface<PlaceCase> {};
+
+// FatalError itself, with the place the DOS stub would give it: four
+// upper-case hexadecimal digits, every time, whatever came before.
+TEST_P(FatalErrorTest, ReportsThePlaceInHexadecimal) {
+  for (int run = 0; run < 2; ++run) {
+    platform::ResetMachine();
+    int code = platform::RunProgram([] {
+      platform::InstallBreakHandlers();
+      FatalError(GetParam().place);
+    });
+    EXPECT_EQ(code, 203);
+    EXPECT_EQ(machine().standard_output,
+              ReadTranscript("uartset/runtime_error_203_at.txt") + GetParam().digits + ".\r\n");
+    EXPECT_FALSE(machine().break_handlers_installed);
+    EXPECT_TRUE(machine().code_places.empty());
+  }
+}
+
+const PlaceCase kPlaces[] = {
+    {0x0000, "0000"}, {0x0100, "0100"}, {0x07FF, "07FF"}, {0xABCD, "ABCD"}, {0xFFFF, "FFFF"}};
+
+INSTANTIATE_TEST_SUITE_P(Places, FatalErrorTest, testing::ValuesIn(kPlaces),
+                         [](const auto& info) { return std::string(info.param.digits); });
+
+// The start-up's report where the memory granted is too small: fatal error
+// 203 at the start-up's own place, 0000, up to its '$'.
+TEST(NoRoomReportTest, IsFatalError203AtTheStartUp) {
+  std::string text = kNoRoomReport;
+  EXPECT_EQ(text, ReadTranscript("uartset/runtime_error_203_at.txt") + "0000.\r\n$");
+  EXPECT_EQ(text.find('$'), text.size() - 1);
+  EXPECT_EQ(kNoRoomExitCode, 203);
+}
 
 }  // namespace

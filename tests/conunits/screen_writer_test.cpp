@@ -8,7 +8,6 @@
 #include "conunits/console.h"
 #include "platform/platform.h"
 #include "tests/conunits/screen_test.h"
-#include "tests/conunits/text_helpers.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ TEST_F(ScreenWriterTest, WritesAtTheCursorInTheAttributeFoundThere) {
   machine().bda[0x50] = 10;
   machine().bda[0x51] = 5;
   StartScreenWriter();
-  Write(Lit<"Hi \a!\r\n">);  // the bell is a glyph like any other
+  Write("Hi \a!\r\n");  // the bell is a glyph like any other
   EXPECT_EQ(Transcript(), "\n\n\n\n\n~~~~~~~~~~Hi \a!\n");
   EXPECT_EQ(machine().cursor_row, 6);
   EXPECT_EQ(machine().cursor_column, 0);
@@ -26,33 +25,52 @@ TEST_F(ScreenWriterTest, WritesAtTheCursorInTheAttributeFoundThere) {
 
 TEST_F(ScreenWriterTest, CursorFollowsEveryWrite) {
   StartScreenWriter();
-  Write(Lit<"ABC">);
+  Write("ABC");
   EXPECT_EQ(machine().cursor_row, 0);
   EXPECT_EQ(machine().cursor_column, 3);
   EXPECT_EQ(machine().bda[0x50], 3);
-  Write(Lit<"\r\nD">);
+  Write("\r\nD");
   EXPECT_EQ(machine().cursor_row, 1);
   EXPECT_EQ(machine().cursor_column, 1);
 }
 
+// WriteUpTo stops at its `end`, which it does not write, and gives its
+// address; a NUL before it is a glyph like any other.
+TEST_F(ScreenWriterTest, WriteUpToStopsAtItsEnd) {
+  StartScreenWriter();
+  const char text[] = "ab\0c\nd\n";
+  const char* stop = WriteUpTo(text, '\n');
+  EXPECT_EQ(stop, text + 4);
+  EXPECT_EQ(machine().Cell(0, 2), 0x1E00);
+  EXPECT_EQ(Transcript(), std::string("ab\0c\n", 5));
+  EXPECT_EQ(machine().cursor_row, 0);
+  EXPECT_EQ(machine().cursor_column, 4);
+  EXPECT_EQ(WriteUpTo(stop, '\n'), stop);  // nothing before it
+  EXPECT_EQ(machine().cursor_column, 4);
+  EXPECT_EQ(WriteUpTo(stop + 1, '\0'), stop + 3);  // "d", then a line feed
+  EXPECT_EQ(Transcript(), std::string("ab\0cd\n", 6));
+  EXPECT_EQ(machine().cursor_row, 1);
+  EXPECT_EQ(machine().cursor_column, 5);
+}
+
 TEST_F(ScreenWriterTest, CarriageReturnGoesBackAndLineFeedKeepsTheColumn) {
   StartScreenWriter();
-  Write(Lit<"ABCD\rx\ny">);
+  Write("ABCD\rx\ny");
   EXPECT_EQ(Transcript(), "xBCD\n~y\n");
 }
 
 TEST_F(ScreenWriterTest, WritingPastTheLastColumnContinuesOnTheNextRow) {
   StartScreenWriter();
-  Write(Bounded(std::string(83, 'w') + "\r\n").Ref());
-  Write(Bounded(std::string(80, 'v') + "\r\n").Ref());  // fills its row, so CR LF adds one
-  Write(Lit<"u\r\n">);
+  Write((std::string(83, 'w') + "\r\n").c_str());
+  Write((std::string(80, 'v') + "\r\n").c_str());  // fills its row, so CR LF adds one
+  Write("u\r\n");
   EXPECT_EQ(Transcript(), std::string(80, 'w') + "\nwww\n" + std::string(80, 'v') + "\n\nu\n");
 }
 
 TEST_F(ScreenWriterTest, BlinkBitOfTheAttributeIsDropped) {
   SetCell(0, 0, 0xF441);
   StartScreenWriter();
-  Write(Lit<"x">);
+  Write("x");
   EXPECT_EQ(machine().Cell(0, 0), 0x7478);
 }
 
@@ -70,7 +88,7 @@ TEST_P(ColumnsTest, RowsAreAsWideAsTheDataAreaSaysOr80) {
   const ColumnsCase& c = GetParam();
   machine().SetWord(0x4A, c.cell);
   StartScreenWriter();
-  Write(Bounded(std::string(c.columns + 3, 'w')).Ref());
+  Write(std::string(c.columns + 3, 'w').c_str());
   EXPECT_EQ(machine().cursor_row, 1);
   EXPECT_EQ(machine().cursor_column, 3);
   // Row after row in video memory.
@@ -108,7 +126,7 @@ TEST_P(ScrollTest, LineFeedOnTheBottomRowScrollsUp) {
   SetCell(c.rows, 0, 0x1234);  // the row below the screen stays as it is
   machine().bda[0x51] = uint8_t(c.rows - 1);
   StartScreenWriter();
-  Write(Lit<"Z\r\n">);
+  Write("Z\r\n");
 
   std::vector<uint16_t> expected, actual;
   for (int row = 0; row <= c.rows; ++row) {
@@ -144,7 +162,7 @@ TEST_F(ScreenWriterTest, NoRowsLeavesNothingToScroll) {
   size_t cell = (0xB800 - platform::kVideoBase) * 16u + 3 * 160;
   expected[cell] = 'Z';
   expected[cell + 1] = kTextAttribute;
-  Write(Lit<"Z\r\n">);
+  Write("Z\r\n");
   EXPECT_EQ(machine().video, expected);
 }
 
@@ -164,7 +182,7 @@ TEST_P(VideoModeTest, WritesToTheSegmentOfATextMode) {
   uint16_t other = c.segment == 0xB000 ? 0xB800 : 0xB000;
   uint16_t other_before = machine().video[(other - platform::kVideoBase) * 16u];
   StartScreenWriter();
-  Write(Lit<"X">);
+  Write("X");
   EXPECT_EQ(machine().video_mode_sets, c.switched ? 1 : 0);
   EXPECT_EQ(platform::FarRead16(c.segment, 0), 0x0758);
   EXPECT_EQ(machine().video[(other - platform::kVideoBase) * 16u], other_before);
