@@ -9,16 +9,16 @@
 namespace headclean {
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t k40TrackLastTrack = 39;
-constexpr uint8_t kFirstSector = 1;
-constexpr uint8_t kOneSector = 1;
+const uint8_t kCarriageReturn = 0x0D;
+const uint8_t k40TrackLastTrack = 39;
+const uint8_t kFirstSector = 1;
+const uint8_t kOneSector = 1;
 
 // Device-information word of INT 21h AX=4400h.
-constexpr uint16_t kIsDevice = 0x80;
-constexpr uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
+const uint16_t kIsDevice = 0x80;
+const uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
 // Input status of INT 21h AX=4406h for a file.
-constexpr uint8_t kAtEndOfFile = 0x00;
+const uint8_t kAtEndOfFile = 0x00;
 
 // The track comes as a 16-bit cylinder number, the width that
 // PackCylinderSector takes it in, so nothing widens it on the way.

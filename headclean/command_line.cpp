@@ -1,22 +1,24 @@
 // Capture and parse of HEADSWP's command tail.
 #include "headclean/command_line.h"
 
+#include <string.h>
+
 #include "headclean/messages.h"
 #include "platform/platform.h"
 
 namespace headclean {
 
-CleanerSettings settings;
+CleanerSettings settings = {kNoDrive, 0, 0, 10, 0, 0};
 uint8_t TailBuffer[kTailBufferSize];
 
 namespace {
 
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kBlank = 0x20;
+const uint8_t kCarriageReturn = 0x0D;
+const uint8_t kBlank = 0x20;
 // DOS's tail area holds the length byte and 127 more; a longer length from
 // elsewhere is cut so that a CR always follows the text.
-constexpr uint8_t kTailTextMax = kTailBufferSize - 1;
-constexpr uint8_t kFirstDriveLetter = 'A';
+const uint8_t kTailTextMax = kTailBufferSize - 1;
+const uint8_t kFirstDriveLetter = 'A';
 
 const uint8_t* cursor;
 
@@ -53,10 +55,9 @@ void CaptureTail() {
   const uint8_t* tail = platform::CommandTail();
   uint8_t length = tail[0];
   if (length > kTailTextMax) length = kTailTextMax;
-  // The builtins need no C library headers, which the DOS build lacks; they
-  // come out as REP STOSB and REP MOVSB there.
-  __builtin_memset(TailBuffer, kCarriageReturn, sizeof TailBuffer);
-  __builtin_memcpy(TailBuffer, tail + 1, length);
+  // In place on DOS: REP STOSB and REP MOVSB.
+  memset(TailBuffer, kCarriageReturn, sizeof TailBuffer);
+  memcpy(TailBuffer, tail + 1, length);
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ void ParseCommandTail() {
 }
 
 // Out of line: one call a failure is smaller than its two DOS calls.
-[[gnu::noinline]] void FailWith(const char* message) {
+void FailWith(const char* message) {
   platform::DisplayString(message);
   platform::Terminate(1);
 }

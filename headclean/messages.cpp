@@ -2,6 +2,8 @@
 // alone after "\r\n" leaves one more empty line; "\a" sounds the bell.
 #include "headclean/messages.h"
 
+#include "platform/platform.h"
+
 namespace headclean {
 
 const char kBannerText[] =
@@ -28,3 +30,10 @@ const char kRemoveText[] = "\r\n\nRemove cleaning diskette from the drive \r\n$"
 const char kDoneText[] = "\r\n\nDone\r\n\n$";
 
 }  // namespace headclean
+
+// What the DOS start-up writes, and ends with, where the memory DOS granted
+// does not hold the program's data and stack; nothing else has run then. A
+// NUL follows the '$', as in every text above: on the host
+// platform::DisplayString reads C strings.
+extern "C" const char kNoRoomReport[] = "Not enough memory\r\n$";
+extern "C" const uint8_t kNoRoomExitCode = 1;

@@ -13,7 +13,7 @@ extern const char kNoTrackCountText[];
 // text for both, whose tens digit at kTrackCountDigit the run sets before
 // it writes it (one digit is smaller than a second text).
 extern char TrackCountText[];
-constexpr unsigned kTrackCountDigit = 11;
+const unsigned kTrackCountDigit = 11;
 extern const char kInsertText[];
 extern const char kPromptText[];
 extern const char kRemoveText[];

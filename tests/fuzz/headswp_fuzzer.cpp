@@ -17,6 +17,7 @@
 #include "platform/host/fake_machine.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/headclean/settings_compare.h"
 #include "tests/transcript.h"
 
 namespace {
@@ -93,7 +94,7 @@ Scenario ReadScenario(const uint8_t* data, size_t size) {
 
 Outcome Run(const Scenario& s, const std::string& tail) {
   // A fresh load of the program: the record holds its defaults.
-  headclean::settings = CleanerSettings{};
+  headclean::settings = headclean::kLoadedSettings;
   platform::ResetMachine();
   platform::FakeMachine& m = platform::TheMachine();
   // The script answers for every drive letter the tail could name; drives

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "headclean/command_line.h"
+#include "tests/headclean/settings_compare.h"
 #include "tests/machine_test.h"
 
 class CleanerTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    headclean::settings = headclean::CleanerSettings{};
+    headclean::settings = headclean::kLoadedSettings;
   }
 };

@@ -259,7 +259,7 @@ TEST_F(SectorBufferTest, EveryReadOfARunAvoidsTheBoundary) {
     machine().data_segment = static_cast<uint16_t>(segment);
     machine().disk_calls.clear();
     machine().standard_output.clear();
-    headclean::settings = headclean::CleanerSettings{};
+    headclean::settings = headclean::kLoadedSettings;
     machine().SetCommandTail(" A: /P1");
     ASSERT_EQ(platform::RunProgram(ProgramMain), 0);
     ASSERT_EQ(machine().disk_calls.size(), 3u);

@@ -108,6 +108,12 @@ TEST_P(ParseTest, GivesSettingsOrInvalidOption) {
 
 INSTANTIATE_TEST_SUITE_P(CommandTails, ParseTest, testing::ValuesIn(kParseCases), CaseName);
 
+// The record the program is loaded with: no drive, ten passes, no track
+// count, the banner on.
+TEST(LoadedSettingsTest, AreTheDefaults) {
+  EXPECT_EQ(headclean::kLoadedSettings, kDefaults);
+}
+
 class CaptureTest : public CleanerTest {};
 
 TEST_F(CaptureTest, CopiesTheCountedTextAndFillsTheRestWithCarriageReturns) {
