@@ -3,7 +3,6 @@
 // BIOSDISK X dd: reads sector 1 of cylinder 0, head 0 of drive dd into a
 // 512-byte buffer that crosses a 64 KiB boundary, printed as "CF c AH xx":
 // floppy DMA cannot cross one, so a BIOS that drives it refuses the read.
-#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/platform.h"
@@ -40,7 +39,7 @@ void GetParameters(uint8_t drive) {
 }
 
 void ReadAcrossBoundary(uint8_t drive) {
-  uint32_t start = platform::LinearAddress(NULL) + kProgramSpan + kBelowBoundary;
+  uint32_t start = platform::LinearAddress(0) + kProgramSpan + kBelowBoundary;
   uint32_t buffer = ((start + 0xFFFF) & ~static_cast<uint32_t>(0xFFFF)) - kBelowBoundary;
   helpers::Regs regs(kReadOneSector);
   regs.bx = static_cast<uint16_t>(buffer & 0xF);

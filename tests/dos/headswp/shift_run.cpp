@@ -6,7 +6,6 @@
 // the shift in paragraphs, the buffer of the first floppy read, the reads,
 // those into another buffer, those the BIOS refused and the last refusal's
 // status (shift_run_hook.asm counts them), or "SHIFT pppp EXEC FAILED".
-#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/platform.h"
@@ -30,7 +29,7 @@ const uint16_t kStdout = 1;
 const char kNul[] = "NUL";
 
 // INT 21h with AX, BX, CX and DS:DX; returns AX, or -1 when CF is set.
-int32_t DosAx(uint16_t ax, uint16_t bx, uint16_t cx, const char* dx = NULL) {
+int32_t DosAx(uint16_t ax, uint16_t bx, uint16_t cx, const char* dx = 0) {
   helpers::Regs regs(ax);
   regs.bx = bx;
   regs.cx = cx;

@@ -21,7 +21,7 @@ const char* NextWord() {
   const uint8_t* tail = platform::CommandTail();
   uint8_t end = static_cast<uint8_t>(tail[0] + 1);
   while (position < end && tail[position] <= ' ') ++position;
-  if (position >= end) return NULL;
+  if (position >= end) return 0;
   uint8_t n = 0;
   while (position < end && tail[position] > ' ') word[n++] = static_cast<char>(tail[position++]);
   word[n] = 0;

@@ -1,13 +1,12 @@
 // Command-line words and hexadecimal output for the DOS test helpers.
 #pragma once
 
-#include <stddef.h>
 #include <stdint.h>
 
 namespace helpers {
 
 // The next blank-separated word of the command tail (NUL-terminated), or
-// NULL at its end.
+// a null pointer at its end.
 const char* NextWord();
 
 // The command tail after the last word NextWord returned, blank included,

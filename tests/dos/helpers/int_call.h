@@ -5,7 +5,6 @@
 // write), as C++ has no words for them.
 #pragma once
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include "tests/dos/helpers/helper_io.h"
@@ -35,10 +34,11 @@ struct Regs {
   bool Carry() const { return (flags & kCarryFlag) != 0; }
 };
 
-// int_call.asm reads and writes the block as nine words in this order.
-static_assert(offsetof(Regs, si) == 8 && offsetof(Regs, es) == 14 && offsetof(Regs, flags) == 16 &&
-                  sizeof(Regs) == 18,
-              "Regs is the nine words ax bx cx dx si di ds es flags");
+// int_call.asm reads and writes the block as nine words in the order of
+// their declaration, with nothing between them. (Not offsetof: Open
+// Watcom's <stddef.h> does not compile with the DOS build's register
+// pragma.)
+static_assert(sizeof(Regs) == 18, "Regs is the nine words ax bx cx dx si di ds es flags");
 
 // An offset in this helper's segment, for DX, BX or SI.
 inline uint16_t Near(const void* data) {
