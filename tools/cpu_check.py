@@ -3,10 +3,11 @@
 
 Disassembles the program's code (the range of segment _TEXT in its link
 map; objdump, 16-bit mode with operand suffixes) and takes each instruction
-against the 8086's: its mnemonic must be one of the 8086's, and its operands
-must use neither a register that came later (32-bit registers, FS, GS, the
-control and debug registers) nor a form that the 80186 added (an immediate
-shift count, PUSH of an immediate, IMUL with an immediate). Prints each one that fails, with its address.
+against the 8086's: its mnemonic must be one of the 8086's, and its
+operands must use neither a register that came later (32-bit registers, FS,
+GS, the control and debug registers) nor a form that the 80186 added (an
+immediate shift count, PUSH of an immediate, IMUL with an immediate).
+Prints each one that fails, with its address.
 """
 
 import argparse

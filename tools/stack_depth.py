@@ -78,6 +78,9 @@ def parse_disassembly(text):
                             "es", "fs", "gs", "ss") and operands:
                 mnemonic, _, operands = operands.partition(" ")
                 operands = operands.strip()
+            # objdump's ".s" marks the other of an instruction's two
+            # encodings (the operands' order swapped): the same instruction.
+            mnemonic = mnemonic.removesuffix(".s")
             instructions[address] = [mnemonic, operands, None]
             if last is not None:
                 instructions[last][2] = address

@@ -34,7 +34,7 @@ group DGROUP _TEXT CONST CONST2 _DATA _BSS STACK_ROOM
 extern ProgramMain_
 extern _kNoRoomReport, _kNoRoomExitCode
 ; For the link map, where the build and the tests read them.
-global bss_start, stack_bottom, stack_top, _heap_start, memory_end
+global start_up_end, bss_start, stack_bottom, stack_top, _heap_start, memory_end
 
 segment _TEXT
         resb    PSP_COM_ORIGIN          ; the PSP: not in the file
@@ -86,6 +86,7 @@ segment _TEXT
         mov     al, [_kNoRoomExitCode]
         mov     ah, 0x4C                ; INT 21h AH=4Ch: terminate with AL
         int     0x21
+start_up_end:                           ; what follows is the program's code
 
 segment _BSS
 bss_start:
