@@ -20,11 +20,11 @@ const uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
 // Input status of INT 21h AX=4406h for a file.
 const uint8_t kAtEndOfFile = 0x00;
 
-// The track comes as a 16-bit cylinder number, the width that
-// PackCylinderSector takes it in, so nothing widens it on the way.
-void ReadTrack(uint16_t track) {
-  settings.TrackNumber = static_cast<uint8_t>(track);
-  platform::ReadSectors(kOneSector, PackCylinderSector(settings.TrackNumber, kFirstSector),
+// The track is a byte, so the cylinder's bits 8-9 are 0. Read back from the
+// record: the argument's register is taken by the call for the buffer.
+void ReadTrack(uint8_t track) {
+  settings.TrackNumber = track;
+  platform::ReadSectors(kOneSector, PackTrackSector(settings.TrackNumber, kFirstSector),
                         PackHeadDrive(settings.HeadNumber, settings.DriveNumber), SectorBuffer());
 }
 
@@ -42,7 +42,7 @@ void DetectDrive() {
   platform::DiskStatus status = platform::GetDriveParameters(settings.DriveNumber);
   if (status.failed) return;
   if (ReportsNoGeometry(status.cx)) FailWith(kFixedDiskText);
-  settings.LastTrack = static_cast<uint8_t>(HighestCylinder(status.cx));
+  settings.LastTrack = HighestCylinderLow8(status.cx);
   platform::DisplayString(kDetectedText);
 }
 
@@ -79,7 +79,6 @@ void RunCleaner() {
   if (settings.LastTrack == 0) FailWith(kNoTrackCountText);
   TrackCountText[kTrackCountDigit] = settings.LastTrack == k40TrackLastTrack ? '4' : '8';
   platform::DisplayString(TrackCountText);
-  platform::DisplayString(kInsertText);
   WaitForReturn();
   do {
     CleanPass();

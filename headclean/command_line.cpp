@@ -22,32 +22,29 @@ const uint8_t kFirstDriveLetter = 'A';
 
 const uint8_t* cursor;
 
-// Read, then step: a post-increment would need the cursor's old and new
-// values at once.
-uint8_t TakeChar() {
+// The next character, the letters a to z as A to Z.
+uint8_t TakeUpper() {
   uint8_t c = *cursor;
   ++cursor;
-  return c;
-}
-
-uint8_t TakeUpper() {
-  uint8_t c = TakeChar();
   if (static_cast<uint8_t>(c - 'a') <= 'z' - 'a') c -= 'a' - 'A';
   return c;
 }
 
 // Reads a decimal number at the parse cursor and leaves the cursor on the
-// first character that is not a digit. It gives the number modulo 256, the
-// low 8 bits of its 16-bit value and all that either field keeps: worked in
-// 8 bits, times ten is one MULB.
+// first character that is not a digit, which the parse loop takes next. It
+// gives the number modulo 256, the low 8 bits of its 16-bit value and all
+// that either field keeps: worked in 8 bits, times ten is one MULB. No call
+// in the loop, so the cursor and the value stay in registers.
 uint8_t ReadDecimal() {
+  const uint8_t* at = cursor;
   uint8_t value = 0;
   for (;;) {
-    uint8_t digit = TakeChar() - '0';
+    uint8_t digit = static_cast<uint8_t>(*at - '0');
     if (digit > 9) break;
-    value = value * 10 + digit;
+    ++at;
+    value = static_cast<uint8_t>(value * 10 + digit);
   }
-  --cursor;  // the parse loop takes the non-digit again
+  cursor = at;
   return value;
 }
 
@@ -62,6 +59,9 @@ void CaptureTail() {
 
 }  // namespace
 
+// No character is kept across a call: each option's field is known before
+// its value is read, and a drive letter goes to its field before its ':' is
+// checked (where there is none, the run ends with the field unused).
 void ParseCommandTail() {
   CaptureTail();
   cursor = TailBuffer;
@@ -74,21 +74,18 @@ void ParseCommandTail() {
       if (c == 'N') {
         if (TakeUpper() != 'O' || TakeUpper() != 'H') break;
         settings.NoHeader = 1;
-        continue;
-      }
-      if (c != 'P' && c != 'T') break;
-      uint8_t value = ReadDecimal();
-      if (c == 'P') {
-        settings.PassCount = value;
+      } else if (c == 'P') {
+        settings.PassCount = ReadDecimal();
+      } else if (c == 'T') {
+        settings.LastTrack = static_cast<uint8_t>(ReadDecimal() - 1);
       } else {
-        settings.LastTrack = value - 1;
+        break;
       }
       continue;
     }
-    // TakeUpper leaves ':' as it is, and one more call of it is smaller
-    // than TakeChar put in here.
+    settings.DriveNumber = static_cast<uint8_t>(c - kFirstDriveLetter);
+    // TakeUpper leaves ':' as it is.
     if (TakeUpper() != ':') break;
-    settings.DriveNumber = c - kFirstDriveLetter;
   }
   FailWith(kInvalidOptionText);
 }

@@ -10,6 +10,11 @@ namespace headclean {
 inline uint16_t HighestCylinder(uint16_t cx) {
   return static_cast<uint16_t>((cx >> 8) | (cx & 0xC0) << 2);
 }
+// The low 8 bits of HighestCylinder(cx), all that a byte keeps: CH, as
+// bits 8-9 of the cylinder (CL bits 6-7) lie above them.
+inline uint8_t HighestCylinderLow8(uint16_t cx) {
+  return static_cast<uint8_t>(cx >> 8);
+}
 // Highest cylinder and highest sector both 0: together they use every bit of
 // CX, so CX is 0.
 inline bool ReportsNoGeometry(uint16_t cx) {
@@ -24,6 +29,11 @@ inline uint16_t PackCylinderSector(uint16_t cylinder, uint8_t sector) {
   cx |= cylinder >> 2 & 0xC0;
   cx += sector & 0x3F;  // bits 0-5 are clear: the sum is the OR, one INC here
   return cx;
+}
+// PackCylinderSector of a cylinder below 256, whose bits 8-9 (CL bits 6-7)
+// are 0: CH the cylinder, CL the sector.
+inline uint16_t PackTrackSector(uint8_t track, uint8_t sector) {
+  return static_cast<uint16_t>(track << 8 | (sector & 0x3F));
 }
 // DX for AH=02h: DH head, DL drive.
 inline uint16_t PackHeadDrive(uint8_t head, uint8_t drive) {

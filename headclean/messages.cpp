@@ -22,8 +22,8 @@ const char kDetectedText[] = "Drive type automatically detected\r\n$";
 const char kFixedDiskText[] = "Specified drive is a fixed disk or a RAM disk\r\n\a$";
 const char kNoTrackCountText[] =
     "Unable to detect drive type, you must specifify the number of tracks\r\n\a$";
-char TrackCountText[] = "\r\nCleaning ?0 track drive. . .\r\n$";
-const char kInsertText[] =
+char TrackCountText[] =
+    "\r\nCleaning ?0 track drive. . .\r\n"
     "\r\nPut cleaning solution on cleaning diskette and put it in disk drive\r\n$";
 const char kPromptText[] = "\r\n\nPress <RETURN> to continue \a$";
 const char kRemoveText[] = "\r\n\nRemove cleaning diskette from the drive \r\n$";

@@ -9,12 +9,12 @@ extern const char kInvalidOptionText[];
 extern const char kDetectedText[];
 extern const char kFixedDiskText[];
 extern const char kNoTrackCountText[];
-// The drive announcement, "Cleaning 40 track drive" or "... 80 ...": one
-// text for both, whose tens digit at kTrackCountDigit the run sets before
-// it writes it (one digit is smaller than a second text).
+// The drive announcement, "Cleaning 40 track drive" or "... 80 ...", and the
+// request to insert the diskette, which always follows it: one text for
+// both counts, whose tens digit at kTrackCountDigit the run sets before it
+// writes it (one digit is smaller than a second text).
 extern char TrackCountText[];
 const unsigned kTrackCountDigit = 11;
-extern const char kInsertText[];
 extern const char kPromptText[];
 extern const char kRemoveText[];
 extern const char kDoneText[];

@@ -35,6 +35,26 @@ TEST_P(GeometryTest, PackingGivesTheSameCx) {
 INSTANTIATE_TEST_SUITE_P(Answers, GeometryTest, testing::ValuesIn(kGeometries),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The byte a track count keeps, for every CX.
+TEST(HighestCylinderLow8Test, IsTheLow8BitsOfTheCylinder) {
+  for (uint32_t cx = 0; cx <= 0xFFFF; ++cx) {
+    ASSERT_EQ(headclean::HighestCylinderLow8(static_cast<uint16_t>(cx)),
+              static_cast<uint8_t>(headclean::HighestCylinder(static_cast<uint16_t>(cx))))
+        << cx;
+  }
+}
+
+// Every track a byte holds, with every sector: as PackCylinderSector packs it.
+TEST(TrackSectorTest, PacksAsTheCylinderBelow256) {
+  for (int track = 0; track < 256; ++track) {
+    for (int sector = 0; sector < 256; ++sector) {
+      ASSERT_EQ(headclean::PackTrackSector(uint8_t(track), uint8_t(sector)),
+                headclean::PackCylinderSector(uint16_t(track), uint8_t(sector)))
+          << track << " " << sector;
+    }
+  }
+}
+
 TEST(NoGeometryTest, HoldsExactlyWhenCylinderAndSectorAreBoth0) {
   for (uint32_t cx = 0; cx <= 0xFFFF; ++cx) {
     bool both_zero =

@@ -23,7 +23,6 @@ const MessageCase kMessages[] = {
     {"Detected", headclean::kDetectedText, "headswp/detected.txt"},
     {"FixedDisk", headclean::kFixedDiskText, "headswp/fixed_disk.txt"},
     {"NoTrackCount", headclean::kNoTrackCountText, "headswp/no_track_count.txt"},
-    {"Insert", headclean::kInsertText, "headswp/insert.txt"},
     {"Prompt", headclean::kPromptText, "headswp/prompt.txt"},
     {"Remove", headclean::kRemoveText, "headswp/remove.txt"},
     {"Done", headclean::kDoneText, "headswp/done.txt"},
@@ -54,12 +53,14 @@ const TrackCountCase kTrackCounts[] = {
 
 class TrackCountTest : public testing::TestWithParam<TrackCountCase> {};
 
-// The one announcement text, with its digit set as the run sets it.
-TEST_P(TrackCountTest, IsItsTranscriptOnceItsDigitIsSet) {
+// The one announcement text, with its digit set as the run sets it, then
+// the insert request.
+TEST_P(TrackCountTest, IsItsTranscriptOnceItsDigitIsSetThenTheInsertRequest) {
   headclean::TrackCountText[headclean::kTrackCountDigit] = GetParam().digit;
   std::string text = headclean::TrackCountText;
   EXPECT_EQ(text.find('$'), text.size() - 1);
-  EXPECT_EQ(text.substr(0, text.size() - 1), ReadTranscript(GetParam().transcript));
+  EXPECT_EQ(text.substr(0, text.size() - 1),
+            ReadTranscript(GetParam().transcript) + ReadTranscript("headswp/insert.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, TrackCountTest, testing::ValuesIn(kTrackCounts),
