@@ -128,6 +128,14 @@ endfunction()
 # builds, and each program's size, shows as it comes. The programs and maps
 # are its byproducts, for generators that must know what makes them.
 function(add_dos_build)
+  # CMake keeps a build's compiler: a DOS build made by another (g++, before
+  # Open Watcom) starts anew.
+  if(EXISTS ${DOS_BUILD_DIR}/CMakeCache.txt)
+    file(STRINGS ${DOS_BUILD_DIR}/CMakeCache.txt compiler REGEX "^CMAKE_CXX_COMPILER:")
+    if(NOT compiler MATCHES "/wcl$")
+      file(REMOVE_RECURSE ${DOS_BUILD_DIR} ${CMAKE_BINARY_DIR}/CMakeFiles/dos)
+    endif()
+  endif()
   include(ExternalProject)
   get_property(outputs GLOBAL PROPERTY DOS_PROGRAM_OUTPUTS)
   ExternalProject_Add(dos
