@@ -12,11 +12,12 @@ typedef const uint8_t* TextRef;
 // length byte, and sets it. One out-of-line copy serves every width.
 void StoreChars(uint8_t* to, uint8_t max, const uint8_t* chars, uint8_t length);
 
+// A plain aggregate: no constructor runs, so none has to be called, and a
+// bounded text in zeroed memory is an empty one. Assign gives it a text.
 template <uint8_t Max>
 struct BoundedText {
   uint8_t data[Max + 1];  // the length, then the characters
 
-  BoundedText() { data[0] = 0; }
   uint8_t Length() const { return data[0]; }
   uint8_t& operator[](uint8_t i) { return data[1 + i]; }  // i from 0
   uint8_t operator[](uint8_t i) const { return data[1 + i]; }

@@ -51,18 +51,16 @@ const unsigned kPreviousPortDigit = sizeof "\nYou must install COM" - 1;
 
 // 0 to 3 for COM1 to COM4 by the 4th character; kPortCount or more when
 // invalid.
-uint16_t PortIndex(const BoundedText<4>& port) {
+inline uint16_t PortIndex(const BoundedText<4>& port) {
   if (port.Length() != 4) return kPortCount;
   return static_cast<uint8_t>(port[3] - '1');  // a byte: below '1' wraps to 4 or more
 }
 
 }  // namespace
 
-PortAndAddress PickPortAndAddress() {
-  PortAndAddress picked;
+void PickPortAndAddress(PortAndAddress& picked) {
   PickItem(picked.port, FirstArg());
   PickItem(picked.address, NextArg());
-  return picked;
 }
 
 uint16_t HexToWord(BoundedText<4>& text) {
@@ -97,54 +95,63 @@ const char kUsageHeading[] =
 const char kOldHeading[] = "\nOLD SETTINGS : \n\n";
 const char kNewHeading[] = "\nNEW SETTINGS : \n\n";
 
-// `nibble` is the equipment byte AND 0Fh: twice the port count plus bit 0.
-void ShowSettings(uint16_t nibble, const char* heading) {
+// The equipment byte as the run read it, then as the install rule changes
+// it: a byte in memory, which the 8086 changes in place.
+uint8_t equipment;
+
+// The settings report of `equipment`: its port count, bits 1-3 of its low
+// nibble (whose bit 0 never changes it), and the addresses of up to four
+// ports.
+void ShowSettings(const char* heading) {
   WriteLines(heading);
-  // The serial-port count: bits 1-3 of the nibble, whose bit 0 never
-  // changes it. Counted in 16 bits, as the nibble is: no byte conversions.
-  uint16_t count = nibble >> 1;
+  uint16_t count = (equipment & kCountNibble) >> 1;
   if (count == 0) WriteLines("     No Serial Ports installed!\n");
-  for (uint16_t entry = 0; entry < count && entry < kPortCount; ++entry) {
-    label[kLabelPortDigit] = static_cast<char>('1' + entry);
+  if (count > kPortCount) count = kPortCount;
+  // The label's digit counts along with the entry: no byte of the entry.
+  label[kLabelPortDigit] = '1';
+  for (uint16_t entry = 0; entry != count; ++entry) {
     HexDigits(ReadComAddress(entry), reinterpret_cast<uint8_t*>(&label[kLabelAddress]));
     WriteLines(label);
+    ++label[kLabelPortDigit];
   }
   WriteLine();
 }
 
-// The install rule of port `index` (0 for COM1): previous-port check, count
-// change on `snapshot`, address write. Returns false, with nothing written
-// but the message, when the previous port is missing.
-bool ApplyInstallRule(uint16_t index, uint16_t nibble, uint8_t& snapshot, uint16_t address) {
+// The install rule of port `index` (0 for COM1) on `equipment`, as read
+// before any change: previous-port check, count change, address write, then
+// the new settings. Returns the exit code: when the previous port is
+// missing, nothing is written but the message.
+uint8_t InstallPort(uint16_t index, uint16_t address) {
   if (index != 0 && ReadComAddress(index - 1) == 0) {
     previous_missing[kPreviousPortDigit] = static_cast<char>('0' + index);
     WriteLines(previous_missing);
-    return false;
+    return kExitPreviousPortMissing;
   }
-  // The nibble below 2 * (index + 1): its count, bits 1-3, at most `index`.
-  if ((nibble >> 1) <= index) {
+  // The nibble below 2 * (index + 1): its count at most `index`.
+  uint16_t count = (equipment & kCountNibble) >> 1;
+  if (count <= index) {
     const InstallRule& rule = kRules[index];
-    snapshot = static_cast<uint8_t>((snapshot | rule.set_bits) ^ rule.flip_bits);
-  } else if (index == 0) {
-    return true;  // COM1 keeps an address the BIOS found
+    equipment = static_cast<uint8_t>((equipment | rule.set_bits) ^ rule.flip_bits);
   }
-  // The others always take the new one.
-  WriteComAddress(index, address);
-  return true;
+  // COM1 keeps an address the BIOS found; the others always take the new one.
+  if (index != 0 || count == 0) WriteComAddress(index, address);
+  WriteEquipmentByte(equipment);
+  ShowSettings(kNewHeading);
+  return kExitDone;
 }
 
 }  // namespace
 
 uint8_t RunPortAddressCommand() {
   ShowBanner("UARTSET", "Add COMM Port Address to Low Memory", "1.20", "07/27/91", "1989");
-  uint8_t snapshot = ReadEquipmentByte();
-  uint16_t nibble = snapshot & kCountNibble;
-  PortAndAddress picked = PickPortAndAddress();
+  equipment = ReadEquipmentByte();
+  PortAndAddress picked;
+  PickPortAndAddress(picked);
   if (picked.port.Length() == 0 || picked.address.Length() == 0) {
-    ShowSettings(nibble, kUsageHeading);
+    ShowSettings(kUsageHeading);
     return kExitDone;
   }
-  ShowSettings(nibble, kOldHeading);
+  ShowSettings(kOldHeading);
 
   uint16_t index = PortIndex(picked.port);
   if (index >= kPortCount) {
@@ -153,9 +160,5 @@ uint8_t RunPortAddressCommand() {
   }
   // The address is not padded to four characters with '0' in front: a
   // leading '0' adds nothing to the value (0 * 16 + 0), so both convert alike.
-  uint16_t address = HexToWord(picked.address);
-  if (!ApplyInstallRule(index, nibble, snapshot, address)) return kExitPreviousPortMissing;
-  WriteEquipmentByte(snapshot);
-  ShowSettings(snapshot & kCountNibble, kNewHeading);
-  return kExitDone;
+  return InstallPort(index, HexToWord(picked.address));
 }

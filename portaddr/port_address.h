@@ -13,7 +13,7 @@ struct PortAndAddress {
 };
 
 // The first two argument items not beginning with '/', each cut to 4.
-PortAndAddress PickPortAndAddress();
+void PickPortAndAddress(PortAndAddress& picked);
 
 // Upper-cases `text` in place; any character converts, wrapping at 16 bits.
 uint16_t HexToWord(BoundedText<4>& text);

@@ -47,9 +47,14 @@ const StoreCase kStoreCases[] = {
 INSTANTIATE_TEST_SUITE_P(Widths, BoundedTextTest, testing::ValuesIn(kStoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BoundedText, StartsEmpty) {
-  BoundedText<4> t;
-  EXPECT_EQ(Str(t.Ref()), "");
+// No constructor runs: zeroed memory, as of static storage or an empty
+// initialiser, holds an empty text.
+BoundedText<4> in_static_storage;
+
+TEST(BoundedText, ZeroedIsEmpty) {
+  BoundedText<4> initialised = {};
+  EXPECT_EQ(Str(in_static_storage.Ref()), "");
+  EXPECT_EQ(Str(initialised.Ref()), "");
 }
 
 TEST(BoundedText, AssignReplacesTheWholeText) {

@@ -68,7 +68,8 @@ class PickTest : public MachineTest, public testing::WithParamInterface<PickCase
 TEST_P(PickTest, SkipsItemsBeginningWithSlash) {
   machine().SetCommandTail(GetParam().tail);
   BuildArgList();
-  PortAndAddress picked = PickPortAndAddress();
+  PortAndAddress picked;
+  PickPortAndAddress(picked);
   EXPECT_EQ(Str(picked.port.Ref()), GetParam().port);
   EXPECT_EQ(Str(picked.address.Ref()), GetParam().address);
 }
