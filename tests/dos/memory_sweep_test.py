@@ -131,7 +131,7 @@ def run_line(program, line, grant, index):
     return run_lines(program.name, line.tail, f"O{index}.TXT", stdin="NUL", runner=runner)
 
 
-def run_session(name, emulator, com, map_file, helpers):
+def run_session(name, emulator, com, map_file, helpers, cpu=None):
     program = programs(emulator)[name]
     with open(com, "rb") as f:
         image_size = len(f.read())
@@ -143,7 +143,7 @@ def run_session(name, emulator, com, map_file, helpers):
     runs = [(f"Grant{grant:04X}", program.sweep, grant, needed) for grant in grants]
     runs += [(f"LongestLineGrant{grant:04X}", program.longest, grant, longest)
              for grant in (longest - 1, longest)]
-    session = Session(Machine(emulator), {f"{program.name}.COM": com,
+    session = Session(Machine(emulator, cpu=cpu), {f"{program.name}.COM": com,
                                           **helper_files(helpers, "RUNPROG", "ENDCLOSE")})
     for index, (_, line, grant, _) in enumerate(runs):
         session.add(*run_line(program, line, grant, index))
@@ -166,10 +166,11 @@ def main():
     parser.add_argument("--map", required=True, help="its link map")
     parser.add_argument("--helpers", required=True)
     parser.add_argument("--emulator", default="dosbox")
+    parser.add_argument("--cpu", help="the processor, in place of the emulator's own")
     args = parser.parse_args()
     return report_cases(run_sessions(
         [args.program],
-        lambda n: run_session(n, args.emulator, args.com, args.map, args.helpers)))
+        lambda n: run_session(n, args.emulator, args.com, args.map, args.helpers, args.cpu)))
 
 
 if __name__ == "__main__":

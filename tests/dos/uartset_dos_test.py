@@ -261,8 +261,10 @@ def check_pc(emulator, machine, printed):
     return []
 
 
-def run_session(name, emulator, uartset, map_file, helpers):
+def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
     machine, cases = SESSIONS[emulator][name]
+    if cpu:
+        machine = dataclasses.replace(machine, cpu=cpu)
     squeezed = memory_paragraphs(map_file) + SQUEEZED_EXTRA
     cases = [on_pc(case, emulator) for case in cases]
     cases = [dataclasses.replace(case, runner=case.runner.format(squeezed=squeezed))
@@ -293,6 +295,8 @@ def main():
     parser.add_argument("--emulator", default="dosbox", choices=sorted(SESSIONS))
     parser.add_argument("--session", action="append",
                         choices=sorted({n for sessions in SESSIONS.values() for n in sessions}))
+    parser.add_argument("--cpu", choices=EMULATORS["dosbox-x"].cpus,
+                        help="every session's processor, in place of its own")
     args = parser.parse_args()
     sessions, not_run = SESSIONS[args.emulator], NOT_RUN.get(args.emulator, {})
     for name in args.session or []:
@@ -305,7 +309,8 @@ def main():
         print(f"[NOT RUN] {name}: {why}")
     names = args.session or sorted(sessions)
     return report_cases(run_sessions(
-        names, lambda n: run_session(n, args.emulator, args.uartset, args.map, args.helpers)))
+        names, lambda n: run_session(n, args.emulator, args.uartset, args.map, args.helpers,
+                                     args.cpu)))
 
 
 if __name__ == "__main__":

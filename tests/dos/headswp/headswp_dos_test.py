@@ -291,14 +291,14 @@ def check_case(index, case, result, seen):
     return errors, len(entries)
 
 
-def run_session(name, emulator, headswp, helpers):
+def run_session(name, emulator, headswp, helpers, cpu=None):
     floppy = SESSIONS[emulator][name]
     cases = floppy.cases(emulator) if callable(floppy.cases) else floppy.cases
     with tempfile.TemporaryDirectory(prefix="dosmaint-floppy-") as scratch:
         files = {"HEADSWP.COM": headswp, "KEYS.TXT": KEYS, "NORET.TXT": NO_RETURN,
                  **helper_files(helpers, "RUNPROG", "INT13REC", "BIOSDISK", "SHIFTRUN",
                                 "ENDCLOSE")}
-        machine = Machine(emulator, cpu=CPUS_ON.get(emulator, {}).get(name),
+        machine = Machine(emulator, cpu=cpu or CPUS_ON.get(emulator, {}).get(name),
                           floppy_drive=floppy.drive)
         session = Session(machine, files,
                           floppy=floppy.size and make_floppy(f"{scratch}/floppy.img", floppy.size))
@@ -321,6 +321,7 @@ def main():
     parser.add_argument("--emulator", default="dosbox", choices=sorted(SESSIONS))
     parser.add_argument("--session", action="append",
                         choices=sorted({n for sessions in SESSIONS.values() for n in sessions}))
+    parser.add_argument("--cpu", help="every session's processor, in place of its own")
     args = parser.parse_args()
     sessions = SESSIONS[args.emulator]
     names = args.session or sorted(sessions)
@@ -328,7 +329,7 @@ def main():
         if name not in sessions:
             parser.error(f"no session {name} on {args.emulator}: there are {', '.join(sessions)}")
     return report_cases(run_sessions(
-        names, lambda n: run_session(n, args.emulator, args.headswp, args.helpers)))
+        names, lambda n: run_session(n, args.emulator, args.headswp, args.helpers, args.cpu)))
 
 
 if __name__ == "__main__":
