@@ -23,34 +23,28 @@ const uint8_t kNoText[1] = {0};
 // no parameter is copied out of the tail first.
 void BuildArgList() {
   arg_list.head = nullptr;
-  const uint8_t* at = platform::CommandTail();
-  const uint8_t* end = at + 1 + at[0];
-  for (++at;;) {
-    while (at != end && *at <= kLastSeparator) ++at;
-    if (at == end) break;
-    const uint8_t* param = at;
-    while (at != end && *at > kLastSeparator) ++at;
-    SplitParam(param, at);
-  }
+  const uint8_t* tail = platform::CommandTail();
+  SplitParams(tail + 1, tail + 1 + tail[0]);
   arg_list.cursor = arg_list.head;
 }
 
-void SplitParam(const uint8_t* param, const uint8_t* end) {
-  // Each piece after the first starts at its '/', which is itself never a
-  // cutting point, so the search goes on from the character after it.
-  for (const uint8_t* piece = param; piece != end;) {
-    const uint8_t* cut = piece + 1;
-    while (cut != end && *cut != '/') ++cut;
-    AppendArg(piece, static_cast<uint8_t>(cut - piece));
-    // Every later piece begins with '/', so only the parameter's own first
-    // character can be a '-' here; it stays a '-' in the command tail.
-    uint8_t& first = arg_list.cursor->text[0];
-    if (first == '-') first = '/';
-    piece = cut;
+void SplitParams(const uint8_t* at, const uint8_t* end) {
+  while (at != end) {
+    if (*at <= kLastSeparator) {
+      ++at;
+      continue;
+    }
+    // A piece: a parameter's first character or a '/' inside it, which is
+    // itself never a cutting point, then up to the next '/' or separator.
+    const uint8_t* piece = at;
+    do {
+      ++at;
+    } while (at != end && *at > kLastSeparator && *at != '/');
+    AppendArg(piece, static_cast<uint16_t>(at - piece));
   }
 }
 
-void AppendArg(const uint8_t* chars, uint8_t length) {
+void AppendArg(const uint8_t* chars, uint16_t length) {
   ArgItem* item = static_cast<ArgItem*>(platform::Allocate(sizeof(ArgItem)));
   if (item == nullptr) platform::RaiseFatalError();
   if (arg_list.head == nullptr) {
@@ -59,10 +53,15 @@ void AppendArg(const uint8_t* chars, uint8_t length) {
     arg_list.cursor->next = item;
   }
   item->next = nullptr;
+  arg_list.cursor = item;
   // Straight to the item's 79 characters: a 255-character working copy
   // first would keep the same.
-  StoreChars(item->text.data, 79, chars, length);
-  arg_list.cursor = item;
+  StoreChars(item->text.data, 79, chars, static_cast<uint8_t>(length));
+  // Every piece but a parameter's first begins with '/', so only the
+  // parameter's own first character can be a '-' here; it stays a '-' in
+  // the command tail.
+  uint8_t& first = item->text[0];
+  if (first == '-') first = '/';
 }
 
 // The first item is the one NextArg gives from the head on. On an empty

@@ -29,12 +29,16 @@ extern ArgList arg_list;
 // Cuts every parameter of the command tail, a maximal run of bytes above
 // 32, into items, in order.
 void BuildArgList();
-// Appends the pieces of the characters from `param` up to `end`, read where
-// they lie; no characters give no piece.
-void SplitParam(const uint8_t* param, const uint8_t* end);
+// Appends the pieces of every parameter, a maximal run of bytes above 32,
+// of the characters from `at` up to `end`, read where they lie; no
+// parameter gives no piece.
+void SplitParams(const uint8_t* at, const uint8_t* end);
 // Appends one item holding the first 79 of the `length` characters at
-// `chars`. A full heap is fatal error 203, raised here.
-void AppendArg(const uint8_t* chars, uint8_t length);
+// `chars`, 1 to 255, a first '-' read as '/'. A full heap is fatal error
+// 203, raised here.
+// `length` in 16 bits: a register that keeps it across the allocation
+// takes no byte.
+void AppendArg(const uint8_t* chars, uint16_t length);
 
 // The items' texts in order; empty texts once the items run out.
 TextRef FirstArg();

@@ -97,11 +97,11 @@ struct SplitParamCase {
 
 class SplitParamTest : public MachineTest, public testing::WithParamInterface<SplitParamCase> {};
 
-// Straight to SplitParam: texts that the command tail cannot give.
+// Straight to SplitParams: texts that the command tail cannot give.
 TEST_P(SplitParamTest, AppendsThePieces) {
   BuildArgList();
   const auto* param = reinterpret_cast<const uint8_t*>(GetParam().param.data());
-  SplitParam(param, param + GetParam().param.size());
+  SplitParams(param, param + GetParam().param.size());
   EXPECT_EQ(Items(), GetParam().items);
   EXPECT_EQ(machine().heap_blocks.size(), GetParam().items.size());
 }
@@ -112,6 +112,10 @@ const SplitParamCase kSplitParamCases[] = {
      {std::string(79, 'A'), "/" + std::string(53, 'B'), "/"}},
     {"LeadingDashOf255Characters", "-" + std::string(254, 'x'), {"/" + std::string(78, 'x')}},
     {"EmptyTextGivesNoItem", "", {}},
+    {"SeparatorsOnlyGiveNoItem", " \t\x01", {}},
+    {"ParametersOfALongText",
+     std::string(100, 'A') + " " + std::string(150, 'B') + "/-",
+     {std::string(79, 'A'), std::string(79, 'B'), "/-"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, SplitParamTest, testing::ValuesIn(kSplitParamCases),
@@ -120,9 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, SplitParamTest, testing::ValuesIn(kSplitParamCas
 TEST_F(ArgListTest, AppendArgStoresTheFirst79Characters) {
   BuildArgList();
   const std::string text = std::string(79, 'a') + std::string(176, 'b');
-  AppendArg(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint8_t>(text.size()));
+  AppendArg(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
   AppendArg(reinterpret_cast<const uint8_t*>("next"), 4);
-  EXPECT_THAT(Items(), ElementsAre(std::string(79, 'a'), "next"));
+  AppendArg(reinterpret_cast<const uint8_t*>("-x-"), 3);
+  EXPECT_THAT(Items(), ElementsAre(std::string(79, 'a'), "next", "/x-"));
 }
 
 struct ReadCase {
