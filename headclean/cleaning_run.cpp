@@ -28,14 +28,6 @@ void ReadTrack(uint8_t track) {
                         PackHeadDrive(settings.HeadNumber, settings.DriveNumber), SectorBuffer());
 }
 
-// A file at its end answers 08h at once and NUL hands out 00h for ever;
-// only a console (or another device) is worth waiting for.
-bool InputEnded() {
-  uint16_t info = platform::StdinDeviceInfo();
-  if (info & kIsDevice) return info & kIsNulDevice;
-  return platform::StdinInputStatus() == kAtEndOfFile;
-}
-
 // Asks the BIOS for the drive's geometry; may replace LastTrack or end the
 // program on a fixed or RAM disk.
 void DetectDrive() {
@@ -53,10 +45,20 @@ void CleanPass() {
 }
 
 // Writes the prompt and waits for Return. The end of redirected input counts
-// as Return, so a run fed from a file or NUL cannot hang.
+// as Return, so a run fed from a file or NUL cannot hang: a file at its end
+// answers 08h at once and NUL hands out 00h for ever, so only a console (or
+// another device) is worth waiting for. Each way out a return of its own:
+// no truth value is made and tested again.
 void WaitForReturn() {
   platform::DisplayString(kPromptText);
-  while (!InputEnded() && platform::ReadCharNoEcho() != kCarriageReturn) {
+  for (;;) {
+    uint16_t info = platform::StdinDeviceInfo();
+    if (info & kIsDevice) {
+      if (info & kIsNulDevice) return;
+    } else if (platform::StdinInputStatus() == kAtEndOfFile) {
+      return;
+    }
+    if (platform::ReadCharNoEcho() == kCarriageReturn) return;
   }
 }
 

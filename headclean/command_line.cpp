@@ -48,22 +48,19 @@ uint8_t ReadDecimal() {
   return value;
 }
 
-void CaptureTail() {
-  const uint8_t* tail = platform::CommandTail();
-  uint8_t length = tail[0];
-  if (length > kTailTextMax) length = kTailTextMax;
-  // In place on DOS: REP STOSB and REP MOVSB.
-  memset(TailBuffer, kCarriageReturn, sizeof TailBuffer);
-  memcpy(TailBuffer, tail + 1, length);
-}
-
 }  // namespace
 
 // No character is kept across a call: each option's field is known before
 // its value is read, and a drive letter goes to its field before its ':' is
 // checked (where there is none, the run ends with the field unused).
 void ParseCommandTail() {
-  CaptureTail();
+  // The capture, in place: the text of DOS's tail, CRs behind it.
+  const uint8_t* tail = platform::CommandTail();
+  uint8_t length = tail[0];
+  if (length > kTailTextMax) length = kTailTextMax;
+  // In place on DOS: REP STOSB and REP MOVSB.
+  memset(TailBuffer, kCarriageReturn, sizeof TailBuffer);
+  memcpy(TailBuffer, tail + 1, length);
   cursor = TailBuffer;
   for (;;) {
     uint8_t c = TakeUpper();
