@@ -179,7 +179,6 @@ class Probe:
     def file_there(self, path):
         return os.path.isfile(path)
 
-
     def toolchain_state(self, toolchain):
         """"own" (the user's tree, which the variable names), "unpacked",
         "archive" (to be unpacked) or "absent" (no archive, no tree)."""
@@ -212,7 +211,6 @@ class Lack:
         def lacks(purpose):
             return (set(purpose.packages) & set(self.packages) or set(purpose.npm) & set(self.npm)
                     or set(purpose.files) & set(self.files)
-                    or set(purpose.toolchains) & {t for t, _ in self.toolchains}
                     or purpose.npm and {NODE, NPM} & set(self.packages))
         titles = [p.title for p in self.purposes if lacks(p)]
         return " and ".join(titles), "needs" if len(titles) == 1 else "need"

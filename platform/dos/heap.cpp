@@ -6,7 +6,7 @@ extern "C" char heap_start[];  // start.asm: the top of the stack
 
 // The program's own segment, where the PSP starts.
 extern "C" uint16_t dos_own_segment();
-#pragma aux dos_own_segment = "mov ax,ds" __value [__ax] __modify []
+#pragma aux dos_own_segment = "mov ax,ds" __value[__ax] __modify[]
 
 namespace platform {
 namespace {

@@ -4,4 +4,4 @@
 // calls that load them cost nothing around them; SI, DI, BP, DS and SS are
 // kept, as the assembler sources that the compiled code calls keep them.
 // UARTSET -32 bytes, HEADSWP -20.
-#pragma aux default __modify [__ax __bx __cx __dx __es]
+#pragma aux default __modify[__ax __bx __cx __dx __es]

@@ -143,8 +143,8 @@ def run_session(name, emulator, com, map_file, helpers, cpu=None):
     runs = [(f"Grant{grant:04X}", program.sweep, grant, needed) for grant in grants]
     runs += [(f"LongestLineGrant{grant:04X}", program.longest, grant, longest)
              for grant in (longest - 1, longest)]
-    session = Session(Machine(emulator, cpu=cpu), {f"{program.name}.COM": com,
-                                          **helper_files(helpers, "RUNPROG", "ENDCLOSE")})
+    files = {f"{program.name}.COM": com, **helper_files(helpers, "RUNPROG", "ENDCLOSE")}
+    session = Session(Machine(emulator, cpu=cpu), files)
     for index, (_, line, grant, _) in enumerate(runs):
         session.add(*run_line(program, line, grant, index))
     result = run(session)

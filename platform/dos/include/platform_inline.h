@@ -17,13 +17,13 @@
 // ES is the compiler's to load as it needs, so it can point anywhere here.
 
 extern "C" uint8_t dos_far_read8(uint16_t segment, uint16_t offset);
-#pragma aux dos_far_read8 = "mov al,es:[bx]" __parm [__es] [__bx] __value [__al] __modify []
+#pragma aux dos_far_read8 = "mov al,es:[bx]" __parm[__es][__bx] __value[__al] __modify[]
 extern "C" uint16_t dos_far_read16(uint16_t segment, uint16_t offset);
-#pragma aux dos_far_read16 = "mov ax,es:[bx]" __parm [__es] [__bx] __value [__ax] __modify []
+#pragma aux dos_far_read16 = "mov ax,es:[bx]" __parm[__es][__bx] __value[__ax] __modify[]
 extern "C" void dos_far_write8(uint16_t segment, uint16_t offset, uint8_t value);
-#pragma aux dos_far_write8 = "mov es:[bx],al" __parm [__es] [__bx] [__al] __modify []
+#pragma aux dos_far_write8 = "mov es:[bx],al" __parm[__es][__bx][__al] __modify[]
 extern "C" void dos_far_write16(uint16_t segment, uint16_t offset, uint16_t value);
-#pragma aux dos_far_write16 = "mov es:[bx],ax" __parm [__es] [__bx] [__ax] __modify []
+#pragma aux dos_far_write16 = "mov es:[bx],ax" __parm[__es][__bx][__ax] __modify[]
 
 // REP MOVSW from `distance` to 0 for (end - distance) / 2 words, then REP
 // STOSW of (SI - DI) / 2 words from where DI stopped: the words of the rows
@@ -31,10 +31,19 @@ extern "C" void dos_far_write16(uint16_t segment, uint16_t offset, uint16_t valu
 // the segment meanwhile: an 8086 resumes an interrupted REP MOVSW with a
 // segment override without its REP.
 extern "C" void dos_far_scroll_up(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fill);
-#pragma aux dos_far_scroll_up =                                                         \
-    "push ds" "push es" "pop ds" "sub cx,si" "shr cx,1" "xor di,di" "rep movsw" "mov cx,si" \
-    "sub cx,di" "shr cx,1" "rep stosw" "pop ds" __parm [__es] [__si] [__cx] [__ax]          \
-    __modify [__cx __si __di]
+#pragma aux dos_far_scroll_up = \
+    "push ds"                   \
+    "push es"                   \
+    "pop ds"                    \
+    "sub cx,si"                 \
+    "shr cx,1"                  \
+    "xor di,di"                 \
+    "rep movsw"                 \
+    "mov cx,si"                 \
+    "sub cx,di"                 \
+    "shr cx,1"                  \
+    "rep stosw"                 \
+    "pop ds" __parm[__es][__si][__cx][__ax] __modify[__cx __si __di]
 
 namespace platform {
 
@@ -61,9 +70,15 @@ inline void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint1
 // DS * 16 + offset in DX:AX: the segment's paragraph number shifted left by
 // 4 over the two words, then the offset added with its carry.
 extern "C" uint32_t dos_linear_address(const void* data);
-#pragma aux dos_linear_address =                                                   \
-    "mov ax,ds" "mov dx,ax" "mov cl,4" "shl ax,cl" "mov cl,12" "shr dx,cl" "add ax,bx" \
-    "adc dx,0" __parm [__bx] __value [__dx __ax] __modify [__cx]
+#pragma aux dos_linear_address = \
+    "mov ax,ds"                  \
+    "mov dx,ax"                  \
+    "mov cl,4"                   \
+    "shl ax,cl"                  \
+    "mov cl,12"                  \
+    "shr dx,cl"                  \
+    "add ax,bx"                  \
+    "adc dx,0" __parm[__bx] __value[__dx __ax] __modify[__cx]
 
 namespace platform {
 
@@ -82,22 +97,32 @@ inline const uint8_t* CommandTail() {
 
 // AH=09h: display string DS:DX up to '$' (AL comes back as '$').
 extern "C" void dos_display_string(const char* text);
-#pragma aux dos_display_string = "mov ah,9" "int 21h" __parm [__dx] __modify [__ax]
+#pragma aux dos_display_string = \
+    "mov ah,9"                   \
+    "int 21h" __parm[__dx] __modify[__ax]
 // AH=08h: character input without echo, in AL.
 extern "C" uint8_t dos_read_char_no_echo();
-#pragma aux dos_read_char_no_echo = "mov ah,8" "int 21h" __value [__al] __modify [__ax]
+#pragma aux dos_read_char_no_echo = \
+    "mov ah,8"                      \
+    "int 21h" __value[__al] __modify[__ax]
 // AX=4400h: IOCTL get device information of handle BX = 0, standard input,
 // in DX.
 extern "C" uint16_t dos_stdin_device_info();
-#pragma aux dos_stdin_device_info = "mov ax,4400h" "xor bx,bx" "int 21h" __value [__dx] \
-    __modify [__ax __bx]
+#pragma aux dos_stdin_device_info = \
+    "mov ax,4400h"                  \
+    "xor bx,bx"                     \
+    "int 21h" __value[__dx] __modify[__ax __bx]
 // AX=4406h: IOCTL get input status of handle BX = 0, standard input, in AL.
 extern "C" uint8_t dos_stdin_input_status();
-#pragma aux dos_stdin_input_status = "mov ax,4406h" "xor bx,bx" "int 21h" __value [__al] \
-    __modify [__ax __bx]
+#pragma aux dos_stdin_input_status = \
+    "mov ax,4406h"                   \
+    "xor bx,bx"                      \
+    "int 21h" __value[__al] __modify[__ax __bx]
 // AH=4Ch: terminate with return code AL.
 extern "C" void dos_terminate(uint8_t exit_code);
-#pragma aux dos_terminate = "mov ah,4Ch" "int 21h" __parm [__al] __aborts
+#pragma aux dos_terminate = \
+    "mov ah,4Ch"            \
+    "int 21h" __parm[__al] __aborts
 
 namespace platform {
 
@@ -123,20 +148,40 @@ inline void Terminate(uint8_t exit_code) {
 
 // INT 10h AH=00h: set video mode AL.
 extern "C" void dos_set_video_mode(uint8_t mode);
-#pragma aux dos_set_video_mode = "xor ah,ah" "push bp" "int 10h" "pop bp" "cld" \
-    __parm [__al] __modify [__ax __bx __cx __dx __si __di]
+#pragma aux dos_set_video_mode = \
+    "xor ah,ah"                  \
+    "push bp"                    \
+    "int 10h"                    \
+    "pop bp"                     \
+    "cld" __parm[__al] __modify[__ax __bx __cx __dx __si __di]
 // INT 10h AH=02h: set cursor position DH,DL of page BH=0.
 extern "C" void dos_set_cursor(uint8_t row, uint8_t column);
-#pragma aux dos_set_cursor = "mov ah,2" "xor bh,bh" "push bp" "int 10h" "pop bp" "cld" \
-    __parm [__dh] [__dl] __modify [__ax __bx __cx __dx __si __di]
+#pragma aux dos_set_cursor = \
+    "mov ah,2"               \
+    "xor bh,bh"              \
+    "push bp"                \
+    "int 10h"                \
+    "pop bp"                 \
+    "cld" __parm[__dh][__dl] __modify[__ax __bx __cx __dx __si __di]
 // INT 16h AH=01h: keyboard status, ZF clear when a key waits; 1 or 0 in AL.
 extern "C" bool dos_key_available();
-#pragma aux dos_key_available = "mov ah,1" "push bp" "int 16h" "pop bp" "mov al,0" "jz none" \
-    "inc ax" "none: cld" __value [__al] __modify [__ax __bx __cx __dx __si __di]
+#pragma aux dos_key_available = \
+    "mov ah,1"                  \
+    "push bp"                   \
+    "int 16h"                   \
+    "pop bp"                    \
+    "mov al,0"                  \
+    "jz none"                   \
+    "inc ax"                    \
+    "none: cld" __value[__al] __modify[__ax __bx __cx __dx __si __di]
 // INT 16h AH=00h: read key, scan code in AH, character in AL.
 extern "C" uint16_t dos_read_key();
-#pragma aux dos_read_key = "xor ah,ah" "push bp" "int 16h" "pop bp" "cld" __value [__ax] \
-    __modify [__ax __bx __cx __dx __si __di]
+#pragma aux dos_read_key = \
+    "xor ah,ah"            \
+    "push bp"              \
+    "int 16h"              \
+    "pop bp"               \
+    "cld" __value[__ax] __modify[__ax __bx __cx __dx __si __di]
 
 namespace platform {
 
@@ -161,15 +206,28 @@ inline uint16_t ReadKey() {
 // or FFFFh (SBB). ES comes back pointing at the diskette parameter table,
 // so it is saved.
 extern "C" uint32_t dos_get_drive_parameters(uint8_t drive);
-#pragma aux dos_get_drive_parameters =                                          \
-    "mov ah,8" "xor cx,cx" "push es" "push bp" "int 13h" "pop bp" "pop es" "cld" \
-    "sbb ax,ax" "mov dx,cx" __parm [__dl] __value [__dx __ax]                  \
-    __modify [__ax __bx __cx __dx __si __di]
+#pragma aux dos_get_drive_parameters = \
+    "mov ah,8"                         \
+    "xor cx,cx"                        \
+    "push es"                          \
+    "push bp"                          \
+    "int 13h"                          \
+    "pop bp"                           \
+    "pop es"                           \
+    "cld"                              \
+    "sbb ax,ax"                        \
+    "mov dx,cx" __parm[__dl] __value[__dx __ax] __modify[__ax __bx __cx __dx __si __di]
 // AH=02h: read AL sectors at CHS CX/DX into ES:BX, ES = DS; nothing comes
 // back.
 extern "C" void dos_read_sectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer);
-#pragma aux dos_read_sectors = "push ds" "pop es" "mov ah,2" "push bp" "int 13h" "pop bp" "cld"        \
-    __parm [__al] [__cx] [__dx] [__bx] __modify [__ax __bx __cx __dx __si __di __es]
+#pragma aux dos_read_sectors = \
+    "push ds"                  \
+    "pop es"                   \
+    "mov ah,2"                 \
+    "push bp"                  \
+    "int 13h"                  \
+    "pop bp"                   \
+    "cld" __parm[__al][__cx][__dx][__bx] __modify[__ax __bx __cx __dx __si __di __es]
 
 namespace platform {
 
@@ -192,8 +250,8 @@ inline void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {
 
 extern "C" void InstallBreakHandlers();
 extern "C" void RestoreBreakHandlers();
-#pragma aux InstallBreakHandlers __modify [__ax __bx __dx __es]
-#pragma aux RestoreBreakHandlers __modify [__ax __dx]
+#pragma aux InstallBreakHandlers __modify[__ax __bx __dx __es]
+#pragma aux RestoreBreakHandlers __modify[__ax __dx]
 extern "C" volatile uint8_t dos_break_flag;
 
 namespace platform {
