@@ -47,6 +47,8 @@ class StackError(Exception):
     pass
 
 
+# Labels that only mark where code ends (the start-up's), not a function.
+BOUNDARIES = {"start_up_end"}
 # Where a .COM's image lies in its segment: the PSP is before it.
 ORIGIN = 0x100
 # The top of the memory a .COM may use: its segment, less the 16 bytes of
@@ -105,9 +107,10 @@ class Program:
         self.active = []
 
     def name(self, address):
-        """The function's name without its type and parameters."""
+        """The function's name without its type and parameters; a function
+        the map does not name (one of a unit's own) by its address."""
         name = self.symbols.get(address, f"{address:x}").replace("<unique>::", "")
-        return wlink_map.function_name(name)
+        return f"{address:x}" if name in BOUNDARIES else wlink_map.function_name(name)
 
     def jump_table(self, address, table):
         """The targets of a switch's jump: the table's 4-byte entries, as
