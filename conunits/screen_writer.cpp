@@ -43,8 +43,21 @@ void LineFeed() {
   }
 }
 
+// Out of line: WriteUpTo's text pointer stays in a register that the BIOS
+// call would take.
+void PlaceCursor() {
+  platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
+                      static_cast<uint8_t>(screen.column / 2));
+}
+
+// WriteUpTo's `end`: kept here, as no register that keeps a byte is left
+// to it across the calls of the loop.
+char write_end;
+
 }  // namespace
 
+// The figures are worked in locals, which stay in registers, and stored
+// once each.
 void StartScreenWriter() {
   uint8_t mode = BdaByte(kBdaVideoMode) & kModeMask;
   screen.segment = TextSegment(mode);
@@ -56,35 +69,26 @@ void StartScreenWriter() {
   uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
   // 0, or 8000h and more, would give rows of no bytes or of a wrapped width.
   if (static_cast<int16_t>(columns) <= 0) columns = kDefaultColumns;
-  screen.row_bytes = static_cast<uint16_t>(columns * 2);
-  uint8_t rows = static_cast<uint8_t>(BdaByte(kBdaLastRow) + 1);
+  uint16_t row_bytes = static_cast<uint16_t>(columns * 2);
+  screen.row_bytes = row_bytes;
+  uint16_t rows = static_cast<uint8_t>(BdaByte(kBdaLastRow) + 1);
   if (rows == 1) rows = kDefaultRows;
-  screen.end = static_cast<uint16_t>(rows * screen.row_bytes);
+  screen.end = static_cast<uint16_t>(rows * row_bytes);
   // One read for both: the column at 50h, the row at 51h.
   uint16_t cursor = platform::FarRead16(kBiosDataSegment, kBdaCursorColumn);
-  screen.line = static_cast<uint16_t>((cursor >> 8) * screen.row_bytes);
-  screen.column = static_cast<uint16_t>((cursor & 0xFF) * 2);
-  screen.attribute =
-      platform::FarRead16(screen.segment, static_cast<uint16_t>(screen.line + screen.column)) &
-      kCellAttributeNoBlink;
+  uint16_t line = static_cast<uint16_t>((cursor >> 8) * row_bytes);
+  screen.line = line;
+  uint16_t column = static_cast<uint16_t>((cursor & 0xFF) * 2);
+  screen.column = column;
+  screen.attribute = platform::FarRead16(screen.segment, static_cast<uint16_t>(line + column)) &
+                     kCellAttributeNoBlink;
 }
-
-// Out of line: WriteUpTo's text pointer stays in a register that the BIOS
-// call would take.
-void PlaceCursor() {
-  platform::SetCursor(static_cast<uint8_t>(screen.line / screen.row_bytes),
-                      static_cast<uint8_t>(screen.column / 2));
-}
-
-// WriteUpTo's `end`: kept here, as the register that would hold it across
-// a call is taken.
-char stop;
 
 const char* WriteUpTo(const char* text, char end) {
-  stop = end;
+  write_end = end;
   for (;;) {
     char c = *text;
-    if (c == stop) break;
+    if (c == write_end) break;
     ++text;
     if (c == '\r') {
       screen.column = 0;
