@@ -63,12 +63,14 @@ set(dos_flags
     # No padding between data members and objects: the programs' tables
     # and texts as they are written. UARTSET -44 bytes, HEADSWP -22.
     -zp1
+    # Each function in a segment of its own: the compiler then never jumps
+    # from one function into another's code to share its tail, which the
+    # stack check could not follow (without it, the DOS helpers' did), and
+    # the link drops each function that nothing calls (option eliminate).
+    -zm
     # memcpy and memset inline (REP MOVSB, REP STOSB): no library call, and
     # smaller than one. UARTSET -28, HEADSWP -56.
     -oi
-    # Each function in a segment of its own, which the link drops when
-    # nothing uses it (option eliminate). UARTSET -46, HEADSWP -226.
-    -zm
     # Every unit sees platform/dos/watcom.h first: the registers that every
     # function may change.
     -fi=${dos_source_root}/platform/dos/watcom.h
@@ -92,11 +94,13 @@ set(dos_link_flags
     # A .COM: CMake's DOS rules start with `system dos`, after which wlink
     # refuses `format dos com`, so the format is named here in full.
     format dos com
-    # What no code reaches is dropped (each function has a segment of its
-    # own, -zm).
+    # What no code reaches is dropped: each function and object that
+    # nothing refers to (-zm).
     option eliminate
-    # Its banner and statistics left out of the build's output.
-    option quiet)
+    # The link map names every function, a unit's own (static) ones too:
+    # the checks after the link (cmake/com_check.cmake) tell the functions
+    # apart by it.
+    option statics)
 list(JOIN dos_link_flags " " dos_link_flags)
 set(CMAKE_EXE_LINKER_FLAGS "${dos_link_flags}" CACHE STRING "Link flags of the DOS build" FORCE)
 set(CMAKE_CXX_LINK_EXECUTABLE

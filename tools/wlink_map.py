@@ -7,8 +7,9 @@ import re
 # "_TEXT                  CODE           DGROUP         0000:0000       00000232"
 SEGMENT = re.compile(r"^(\S+)\s+(\S+)\s+(\S+)\s+([0-9a-f]{4}):([0-9a-f]{4})\s+([0-9a-f]{8})$")
 # "0000:0140      ProgramMain_", "0000:0251*     bss_start" (* unreferenced,
-# + referenced only locally)
-SYMBOL = re.compile(r"^([0-9a-f]{4}):([0-9a-f]{4})[*+]?\s+(.+?)\s*$")
+# + referenced only locally, s static: a unit's own, listed with option
+# statics)
+SYMBOL = re.compile(r"^([0-9a-f]{4}):([0-9a-f]{4})[*+s]*\s+(.+?)\s*$")
 
 
 class LinkMap:
