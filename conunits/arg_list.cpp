@@ -14,6 +14,10 @@ namespace {
 
 const uint8_t kLastSeparator = ' ';  // this and every code below it
 
+// While the list is built: the link the next item goes into, the head or
+// the last item's `next`, so that every item is linked alike.
+ArgItem** tail_link;
+
 // What NextArg gives once the items run out.
 const uint8_t kNoText[1] = {0};
 
@@ -23,6 +27,7 @@ const uint8_t kNoText[1] = {0};
 // no parameter is copied out of the tail first.
 void BuildArgList() {
   arg_list.head = nullptr;
+  tail_link = &arg_list.head;
   const uint8_t* tail = platform::CommandTail();
   SplitParams(tail + 1, tail + 1 + tail[0]);
   arg_list.cursor = arg_list.head;
@@ -47,13 +52,9 @@ void SplitParams(const uint8_t* at, const uint8_t* end) {
 void AppendArg(const uint8_t* chars, uint16_t length) {
   ArgItem* item = static_cast<ArgItem*>(platform::Allocate(sizeof(ArgItem)));
   if (item == nullptr) platform::RaiseFatalError();
-  if (arg_list.head == nullptr) {
-    arg_list.head = item;
-  } else {
-    arg_list.cursor->next = item;
-  }
+  *tail_link = item;
   item->next = nullptr;
-  arg_list.cursor = item;
+  tail_link = &item->next;
   // Straight to the item's 79 characters: a 255-character working copy
   // first would keep the same.
   StoreChars(item->text.data, 79, chars, static_cast<uint8_t>(length));

@@ -17,8 +17,7 @@ struct ArgItem {
 // hands out as any other. 80 bytes of text and a 2-byte pointer on DOS.
 const uint16_t kArgItemDosSize = 82;
 
-// While the list is built `cursor` is the last item; afterwards it is the
-// item NextArg returns next.
+// Once the list is built, `cursor` is the item NextArg returns next.
 struct ArgList {
   ArgItem* head;
   ArgItem* cursor;
@@ -34,8 +33,8 @@ void BuildArgList();
 // parameter gives no piece.
 void SplitParams(const uint8_t* at, const uint8_t* end);
 // Appends one item holding the first 79 of the `length` characters at
-// `chars`, 1 to 255, a first '-' read as '/'. A full heap is fatal error
-// 203, raised here.
+// `chars`, 1 to 255, a first '-' read as '/', to the list that
+// BuildArgList started. A full heap is fatal error 203, raised here.
 // `length` in 16 bits: a register that keeps it across the allocation
 // takes no byte.
 void AppendArg(const uint8_t* chars, uint16_t length);
