@@ -25,9 +25,10 @@ struct Screen {
 
 Screen screen;
 
-// Inline, so that the data-area cell stays a constant in the access.
-inline uint8_t BdaByte(uint16_t offset) {
-  return platform::FarRead8(kBiosDataSegment, offset);
+// The word at `offset` in the data area, for a byte cell too (its low
+// byte): out of line, one call is smaller than the access in place.
+uint16_t BdaWord(uint16_t offset) {
+  return platform::FarRead16(kBiosDataSegment, offset);
 }
 
 // Down one row in the same column; on the bottom row the whole screen moves
@@ -59,23 +60,23 @@ char write_end;
 // The figures are worked in locals, which stay in registers, and stored
 // once each.
 void StartScreenWriter() {
-  uint8_t mode = BdaByte(kBdaVideoMode) & kModeMask;
+  uint8_t mode = static_cast<uint8_t>(BdaWord(kBdaVideoMode) & kModeMask);
   screen.segment = TextSegment(mode);
   // A graphics mode: neither monochrome text nor a colour text mode. The
   // one it gives way to has its text in the colour segment too.
   if (screen.segment != kMonochromeTextSegment && mode > kLastColourTextMode) {
     platform::SetVideoMode(kColourText80x25);
   }
-  uint16_t columns = platform::FarRead16(kBiosDataSegment, kBdaColumns);
+  uint16_t columns = BdaWord(kBdaColumns);
   // 0, or 8000h and more, would give rows of no bytes or of a wrapped width.
   if (static_cast<int16_t>(columns) <= 0) columns = kDefaultColumns;
   uint16_t row_bytes = static_cast<uint16_t>(columns * 2);
   screen.row_bytes = row_bytes;
-  uint16_t rows = static_cast<uint8_t>(BdaByte(kBdaLastRow) + 1);
+  uint16_t rows = static_cast<uint8_t>(BdaWord(kBdaLastRow) + 1);
   if (rows == 1) rows = kDefaultRows;
   screen.end = static_cast<uint16_t>(rows * row_bytes);
   // One read for both: the column at 50h, the row at 51h.
-  uint16_t cursor = platform::FarRead16(kBiosDataSegment, kBdaCursorColumn);
+  uint16_t cursor = BdaWord(kBdaCursorColumn);
   uint16_t line = static_cast<uint16_t>((cursor >> 8) * row_bytes);
   screen.line = line;
   uint16_t column = static_cast<uint16_t>((cursor & 0xFF) * 2);
