@@ -1,6 +1,7 @@
 // The in-memory PC itself: the tests of the programs rely on these answers.
 #include "platform/host/fake_machine.h"
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -277,6 +278,26 @@ TEST_F(FakeMachineTest, DriveParametersAnswerAsScripted) {
   EXPECT_EQ(floppy.cx, 0x2709);
   EXPECT_TRUE(empty.failed);
   EXPECT_EQ(machine().disk_calls.size(), 2u);
+}
+
+// The host's RaiseFatalError records the place of its call, as the DOS
+// stub computes it; this test program defines no FatalError (as HEADSWP
+// does not), so the call is a fault of its own and ends the run as a hang.
+[[gnu::noinline]] void RaiseWithoutFatalError() {
+  platform::RaiseFatalError();
+}
+
+TEST_F(FakeMachineTest, RaiseFatalErrorRecordsItsPlace) {
+  EXPECT_EQ(platform::RunProgram(RaiseWithoutFatalError), -2);
+  ASSERT_EQ(machine().code_places.size(), 1u);
+  const platform::CodePlace& place = machine().code_places[0];
+  Dl_info info{};
+  ASSERT_NE(dladdr(place.address, &info), 0);
+  EXPECT_EQ(place.offset, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(place.address) -
+                                                reinterpret_cast<uintptr_t>(info.dli_fbase)));
+  ASSERT_EQ(machine().faults.size(), 1u);
+  EXPECT_THAT(machine().faults[0], testing::HasSubstr("without FatalError"));
+  machine().faults.clear();
 }
 
 }  // namespace
