@@ -14,16 +14,11 @@
 #include <stdint.h>
 
 // ---- Memory outside the program's own segment ----------------------------
-// ES is the compiler's to load as it needs, so it can point anywhere here.
+// Far pointers, Open Watcom's own: the compiler loads ES with the segment
+// and reaches the cell through it. Volatile, as the BIOS and the video
+// adapter change these cells behind the compiler's back.
 
-extern "C" uint8_t dos_far_read8(uint16_t segment, uint16_t offset);
-#pragma aux dos_far_read8 = "mov al,es:[bx]" __parm[__es][__bx] __value[__al] __modify[]
-extern "C" uint16_t dos_far_read16(uint16_t segment, uint16_t offset);
-#pragma aux dos_far_read16 = "mov ax,es:[bx]" __parm[__es][__bx] __value[__ax] __modify[]
-extern "C" void dos_far_write8(uint16_t segment, uint16_t offset, uint8_t value);
-#pragma aux dos_far_write8 = "mov es:[bx],al" __parm[__es][__bx][__al] __modify[]
-extern "C" void dos_far_write16(uint16_t segment, uint16_t offset, uint16_t value);
-#pragma aux dos_far_write16 = "mov es:[bx],ax" __parm[__es][__bx][__ax] __modify[]
+#include <i86.h>
 
 // REP MOVSW from `distance` to 0 for (end - distance) / 2 words, then REP
 // STOSW of (SI - DI) / 2 words from where DI stopped: the words of the rows
@@ -48,16 +43,16 @@ extern "C" void dos_far_scroll_up(uint16_t segment, uint16_t distance, uint16_t 
 namespace platform {
 
 inline uint8_t FarRead8(uint16_t segment, uint16_t offset) {
-  return dos_far_read8(segment, offset);
+  return *static_cast<volatile uint8_t __far*>(MK_FP(segment, offset));
 }
 inline uint16_t FarRead16(uint16_t segment, uint16_t offset) {
-  return dos_far_read16(segment, offset);
+  return *static_cast<volatile uint16_t __far*>(MK_FP(segment, offset));
 }
 inline void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
-  dos_far_write8(segment, offset, value);
+  *static_cast<volatile uint8_t __far*>(MK_FP(segment, offset)) = value;
 }
 inline void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
-  dos_far_write16(segment, offset, value);
+  *static_cast<volatile uint16_t __far*>(MK_FP(segment, offset)) = value;
 }
 inline void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fill) {
   dos_far_scroll_up(segment, distance, end, fill);
