@@ -86,7 +86,7 @@ def check_hung_session(helpers):
                          time_limit=limit))
     took = time.monotonic() - start
     errors = []
-    if not result.timed_out or "killed" not in result.console:
+    if not result.timed_out or "stopped" not in result.console:
         errors.append(f"timed_out {result.timed_out}, console {result.console!r}")
     if "B.TXT" not in result.files or "C.TXT" in result.files:
         errors.append(f"files {sorted(result.files)}, expected B.TXT alone")
