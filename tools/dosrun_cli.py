@@ -20,6 +20,7 @@ may never end (DOS asking Abort, Retry, Fail at a device error).
 """
 
 import argparse
+import dataclasses
 import functools
 import http.server
 import os
@@ -39,7 +40,8 @@ from dospc.helpers import helper_files
 from dospc.paths import BUILD, ROOT
 from dospc.records import BdaDump, parse_run, run_lines
 from dospc.screens import Screen
-from dospc.session import UART_ADDRESSES, Machine, NotInstalled, NotPossible, Session
+from dospc.session import (DEFAULT_UARTS, UART_ADDRESSES, Machine, NotInstalled, NotPossible,
+                           Session)
 
 run_session = emulators.run
 PROGRAMS = ("UARTSET", "HEADSWP")
@@ -356,18 +358,20 @@ def com_refusal(options):
     """Why the emulator cannot be the PC of --com, naming every address of
     the table, or None where --com is not the reason."""
     emulator = emulators.get(options.emulator)
-    machine = machine_of(options)
-    if not emulator.refusal(machine) or emulator.refusal(
-            Machine(options.emulator, machine.video, machine.cpu)) or not emulator.uarts_in_order:
+    machine = dataclasses.replace(machine_of(options), unlisted_uarts=())
+    if not emulator.uarts_in_order or not emulator.refusal(machine) or emulator.refusal(
+            dataclasses.replace(machine, uarts=DEFAULT_UARTS)):
         return None
-    first = [f"{a:X}" for a in UART_ADDRESSES]
+    first = [f"{a:03X}h" for a in UART_ADDRESSES]
+    uarts = [f"{a:03X}h" for a in options.com if a in UART_ADDRESSES]
     offside = [f"{a:X}" for a in options.com if a and a not in UART_ADDRESSES]
     return (f"--com {','.join(f'{a:X}' for a in options.com)}: not possible on this emulator "
-            f"({emulator.title}: its BIOS lists UARTs in order with no gap, so the UARTs that "
-            f"--com lists must be the first of {', '.join(first[:-1])} and {first[-1]}"
-            + (f"; {_or(offside)} {'is' if len(offside) == 1 else 'are'} not at a standard "
-               "address, so no UART sits there and the table holds it alone" if offside else "")
-            + ")")
+            f"({emulator.title}: its BIOS numbers serial ports in order, COM1 at 3F8h first, with "
+            f"no gap, so the UARTs that --com lists, at {_or(uarts).replace(' or ', ' and ')}, "
+            f"must be the first of {', '.join(first[:-1])} and {first[-1]}"
+            + (f"; {_or(offside).replace(' or ', ' and ')} "
+               f"{'is' if len(offside) == 1 else 'are'} not at a standard address, where the "
+               "PC has UARTs, so the table alone holds it" if offside else "") + ")")
 
 
 def machine_of(options):
