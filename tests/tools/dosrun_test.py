@@ -897,13 +897,105 @@ def check_screenshot(dos, helpers):
     return []
 
 
+def check_screenshot_batch(dos, helpers):
+    """With --screenshot the program's standard output stays on the screen
+    that the picture shows, on every processor: the batch line that runs it
+    redirects its input alone."""
+    errors, saved = [], dosrun_cli.run_session
+    for argv in (X + ["--cpu", "8086", "--screenshot", SHOT, "UARTSET", "COM3", "3E8"],
+                 X + ["--cpu", "286", "--screenshot", SHOT, "HEADSWP", "A:"],
+                 X + ["--screenshot", SHOT, "UARTSET"]):
+        sessions = []
+        dosrun_cli.run_session = lambda session: sessions.append(session) or Result({})
+        try:
+            dosrun_cli.run_program(dosrun_cli.parse_command_line(argv), dos, helpers)
+        except dosrun_cli.SessionFailed:
+            pass
+        finally:
+            dosrun_cli.run_session = saved
+        program = dosrun_cli.parse_command_line(argv).program
+        lines = [line for line in sessions[0].lines if line.split()[0] == program]
+        if len(lines) != 1 or ">" in lines[0]:
+            errors.append(f"{' '.join(argv)}: the program's lines {lines}, expected one that "
+                          "leaves standard output on the screen")
+    return errors
+
+
+# Runs of the whole programs on the 8086 and the 286, as on the 80386, and
+# pictures of them on each card that those PCs had: these need programs and
+# helpers built for the 8086 (DosRun.oldcpus skips them with the reason
+# where the build's need an 80386).
+OLD_CPU_RUN_CASES = [
+    RunCase("UartsetOn8086Cga", X + ["--cpu", "8086", "--machine", "cga", "UARTSET", "COM3",
+                                     "3E8"], on_pc(COM3_EXAMPLE, "dosbox-x")),
+    RunCase("UartsetOn286OffTheUarts", X + ["--cpu", "286", "--com", "3E8,2E0", "UARTSET", "COM3",
+                                            "2F8"], on_pc(OFF_DOSBOX_UARTS, "dosbox-x")),
+    RunCase("HeadswpOn286", X + ["--cpu", "286", "--floppy", "360", "HEADSWP", "A:"],
+            on_pc(HEADSWP_360K, "dosbox-x")),
+    RunCase("HeadswpOn8086Mda", X + ["--cpu", "8086", "--machine", "mda", "--floppy", "360",
+                                     "HEADSWP", "A:"], on_pc(HEADSWP_360K, "dosbox-x")),
+]
+OLD_CPU_SHOTS = [(cpu, card, program) for cpu, cards in (("8086", ("cga", "mda", "ega")),
+                                                         ("286", ("ega", "vgaonly")))
+                 for card in cards for program in ("UARTSET", "HEADSWP")]
+
+
+def check_old_cpu_shot(cpu, card, program, dos, helpers):
+    """A picture on an 8086 or 286 shows the program's text: not black, not
+    lit all over."""
+    with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
+        path = os.path.join(scratch, "screen.png")
+        argv = X + ["--cpu", cpu, "--machine", card, "--screenshot", path, "--floppy", "360",
+                    program] + (["COM3", "3E8"] if program == "UARTSET" else ["A:"])
+        dosrun_cli.run_program(dosrun_cli.parse_command_line(argv), dos, helpers)
+        with open(path, "rb") as f:
+            size = lit_pixels(f.read())
+    if not size or not 1000 < size[2] < size[0] * size[1] // 4:
+        return [f"screenshot: (width, height, lit pixels) {size}, expected text"]
+    return []
+
+
+def needing_386(dos, helpers):
+    """The programs and helpers of a run that hold the 80386 check's text."""
+    paths = [os.path.join(dos, f"{p}.COM") for p in dosrun_cli.PROGRAMS] + [
+        os.path.join(helpers, f"{h}.COM") for h in dosrun_cli.HELPERS]
+    needing = []
+    for path in paths:
+        with open(path, "rb") as f:
+            if b"Needs an 80386 or later." in f.read():
+                needing.append(os.path.basename(path))
+    return needing
+
+
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for DosRun.oldcpus
+
+
+def old_cpus(dos, helpers):
+    needing = needing_386(dos, helpers)
+    if needing:
+        print(f"skipped: {', '.join(needing)} of this build need an 80386 (they hold "
+              "\"Needs an 80386 or later.\"), and these runs are of the whole programs on "
+              "an 8086 and a 286")
+        return SKIPPED
+    with ThreadPoolExecutor(len(OLD_CPU_RUN_CASES) + len(OLD_CPU_SHOTS)) as pool:
+        runs = pool.map(lambda c: (f"Run.{c.name}", check_run(c, dos, helpers)),
+                        OLD_CPU_RUN_CASES)
+        shots = pool.map(lambda s: (f"Screenshot.{s[0]}.{s[1]}.{s[2]}",
+                                    check_old_cpu_shot(*s, dos, helpers)), OLD_CPU_SHOTS)
+        results = list(runs) + list(shots)
+    return report_cases(results)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
-    parser.add_argument("--emulator", default="dosbox", choices=("dosbox", "qemu"),
-                        help="dosbox: the command line and the DOSBox runs; qemu: the QEMU runs")
+    parser.add_argument("--emulator", default="dosbox", choices=("dosbox", "qemu", "old-cpus"),
+                        help="dosbox: the command line and the DOSBox runs; qemu: the QEMU runs; "
+                        "old-cpus: the DOSBox-X runs on an 8086 and a 286")
     args = parser.parse_args()
+    if args.emulator == "old-cpus":
+        return old_cpus(args.dos, args.helpers)
     results, run_cases = [], QEMU_RUN_CASES if args.emulator == "qemu" else RUN_CASES
     if args.emulator == "dosbox":
         results = [(f"CommandLine.{c.name}", check_parse(c)) for c in PARSE_CASES]
@@ -912,6 +1004,8 @@ def main():
         results += [(f"Options.{c.name}", check_option(c)) for c in OPTION_CASES]
         results += [(f"Record.{c.name}", check_parse(c, EMULATOR_FIELDS)) for c in record_cases()]
         results.append(("ExitStatus.UsageErrorIsOwnFailure", check_usage_exit()))
+        results.append(("Screenshot.OutputStaysOnTheScreen",
+                        check_screenshot_batch(args.dos, args.helpers)))
         # One at a time: each swaps standard output and, for some, a module's name.
         results += [(f"ExitStatus.{c.name}", check_exit(c, args.dos, args.helpers))
                     for c in EXIT_CASES]
