@@ -17,6 +17,7 @@ import tempfile
 
 from dospc import files as dosfiles
 from dospc.paths import ROOT
+from dospc.programs import find_command
 from dospc.screens import Screen
 from dospc.session import (UART_ADDRESSES, Emulator, how_it_ended, NotInstalled, NotPossible,
                            Result)
@@ -30,6 +31,8 @@ FREEDOS_LICENSE = "COPYING"
 FREEDOS_LICENSE_SHA256 = "8177f97513213526df2cf6184d8ff986c675afb514d4e68a404010521b880643"
 FREEDOS_ORIGIN = "the FreeDOS project (kernel 2040, FreeCOM 0.82 pl 3)"
 QEMU = "qemu-system-i386"
+QEMU_PACKAGE = "qemu-system-x86"
+MTOOLS_PACKAGE = "mtools"
 TIME_LIMIT = 60  # seconds per session (1-4 s normally)
 EXIT_HELPER = "QEMUEXIT.COM"
 DEBUG_EXIT_PORT = 0xF4
@@ -128,8 +131,9 @@ def _cylinders(sectors):
 def _mtools(*args):
     # The images have no geometry mtools would check against a drive.
     env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
-    done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          check=False)
+    tool = find_command(args[0], MTOOLS_PACKAGE) or args[0]
+    done = subprocess.run([tool, *args[1:]], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, check=False)
     if done.returncode != 0:
         raise RuntimeError(f"{args[0]} failed: {done.stdout.decode(errors='replace')}")
 
@@ -342,8 +346,9 @@ def command_line(machine, boot, data, floppy, window=False):
         raise NotPossible(refusal)
     # TCG, not KVM: a real-mode DOS exits to the host at every port access,
     # which made KVM about eight times slower here.
-    args = [QEMU, "-machine", "pc", "-accel", "tcg", "-nodefaults", "-no-reboot", "-m", "16",
-            "-vga", EMULATOR.video(machine), "-boot", "order=c"]
+    args = [find_command(QEMU, QEMU_PACKAGE) or QEMU, "-machine", "pc", "-accel", "tcg",
+            "-nodefaults", "-no-reboot", "-m", "16", "-vga", EMULATOR.video(machine),
+            "-boot", "order=c"]
     if not window:
         args += ["-display", "none"]
     if CPUS[machine.cpu]:
@@ -360,11 +365,11 @@ def command_line(machine, boot, data, floppy, window=False):
 
 def what_is_missing():
     """One line naming what to install or where the image should be, or None."""
-    if shutil.which(QEMU) is None:
+    if find_command(QEMU, QEMU_PACKAGE) is None:
         return (f"{QEMU} is not installed: run tools/install-deps qemu "
                 "(Debian package qemu-system-x86, which brings SeaBIOS)")
     for tool in ("mformat", "mcopy"):
-        if shutil.which(tool) is None:
+        if find_command(tool, MTOOLS_PACKAGE) is None:
             return f"{tool} is not installed: run tools/install-deps build (Debian package mtools)"
     return diskette_missing()
 
