@@ -198,8 +198,11 @@ class Emulator:
 
     def _unlisted_refusal(self, machine):
         if not self.unlisted_uarts:
-            return ("its DOS writes to COM1 to COM4 through UARTs of its own, not through the "
-                    "BIOS's COM table, and it says nothing of what they receive")
+            # Measured on DOSBox 0.74 and DOSBox-X: with COM3 registered in
+            # the table, ECHO HELLO>COM3 writes a file named COM3.
+            return ("its DOS has a COMn device only for the serial ports of its own "
+                    "configuration, whatever the BIOS's COM table says, and it says nothing of "
+                    "what its UARTs receive")
         addresses = machine.uart_addresses()
         for a in machine.unlisted_uarts:
             if a % UART_PORTS or not MIN_UART <= a <= MAX_UART:
