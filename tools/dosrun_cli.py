@@ -61,9 +61,9 @@ NOT_INSTALLED = 127  # an emulator, or a tool or file a run needs, is missing
 # A session with --then commands: they may never end (DOS asking Abort,
 # Retry, Fail at a device error), and it takes 1 to 5 s when they do.
 THEN_LIMIT = 20  # seconds
-TRANSCRIPT_ROWS = 200
+TRANSCRIPT_ROWS = 200  # room below the 25 screen rows for text that scrolled
 # The head's stops in full up to this many; of more, the first and the last.
-HEAD_STOPS_SHOWN = 8  # room below the 25 screen rows for text that scrolled
+HEAD_STOPS_SHOWN = 8
 LAST_LINES = 8  # of the emulator's output, when the session failed
 
 
@@ -269,6 +269,11 @@ def pc_text(emulator):
         first = [f"{a:X}" for a in UART_ADDRESSES]
         facts.append("its BIOS lists UARTs with no gap, so the UARTs --com lists must be the "
                      f"first of {', '.join(first[:-1])} and {first[-1]} (in any order)")
+    if emulator.unlisted_uarts:
+        facts.append("it takes UARTs that the COM table does not list (--uart) and tells what "
+                     "each received")
+    if emulator.head_travel:
+        facts.append("it tells where the floppy controller sent the head")
     facts.append(f"the program runs from {emulator.session_drive}:")
     return f"{emulator.name}: {emulator.title}; " + "; ".join(facts) + "."
 
@@ -280,7 +285,8 @@ def epilog():
         f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
         f"option, a PC the emulator cannot be, a picture it cannot write, the build), "
         f"{DID_NOT_RUN} when the emulated PC did not run the program to its end (the session "
-        f"failed or hung, or made no picture), {NOT_INSTALLED} when an emulator, or a tool or "
+        f"failed or hung, a --then command did not end, or no picture was made), "
+        f"{NOT_INSTALLED} when an emulator, or a tool or "
         "file the run needs, is missing. When the program itself ends with one of these, "
         "dosrun says so on standard error.", 79)
     notes = __doc__.split("\n", 2)[2]
@@ -517,6 +523,7 @@ def run(options, session):
                 *run_lines(program, tail, out, stdin="KEYS.TXT", direct=on_screen,
                            exit_to="EXIT.TXT"),
                 "SCRDUMP > SCREEN.TXT", "BDADUMP > AFTER.TXT")
+    # A command runs as typed at the prompt: a % doubled in the batch.
     for number, command in enumerate(options.then, 1):
         session.add("VIDSET 3 0 0", command.replace("%", "%%"), f"SCRDUMP > {then_file(number)}")
     if options.window:
@@ -598,14 +605,14 @@ def head_text(options, result):
     if not stops:
         return "Head: not moved (no SEEK or RECALIBRATE reached the floppy controller)\n"
     words = [str(c) for c in stops]
-    shown = " ".join(words if len(words) <= HEAD_STOPS_SHOWN else
-                     words[:HEAD_STOPS_SHOWN - 2] + ["..."] + words[-2:])
+    listed = " ".join(words if len(words) <= HEAD_STOPS_SHOWN else
+                      words[:HEAD_STOPS_SHOWN - 2] + ["..."] + words[-2:])
     last = stops[1] if len(stops) > 1 else 0
     if len(stops) % 2 == 0 and set(stops[::2]) == {0} and set(stops[1::2]) == {last} and last:
         passes = len(stops) // 2
-        return f"Head: {shown} ({passes} pass{'es' if passes > 1 else ''} between cylinders 0 " \
+        return f"Head: {listed} ({passes} pass{'es' if passes > 1 else ''} between cylinders 0 " \
             f"and {last})\n"
-    return f"Head: {shown} ({len(stops)} stop{'s' if len(stops) > 1 else ''})\n"
+    return f"Head: {listed} ({len(stops)} stop{'s' if len(stops) > 1 else ''})\n"
 
 
 def read_run(options, result, written, out, exit_to):

@@ -561,6 +561,28 @@ TRANSCRIPT_CASES = [
 ]
 
 
+# dosrun's line of the head's travel, by the stops the back end saw.
+HEAD_TEXT_CASES = [
+    ("NotMoved", (), "Head: not moved (no SEEK or RECALIBRATE reached the floppy controller)\n"),
+    ("OnePass", (0, 39), "Head: 0 39 (1 pass between cylinders 0 and 39)\n"),
+    ("FourPassesInFull", (0, 79) * 4, "Head: 0 79 0 79 0 79 0 79 (4 passes between cylinders 0 "
+     "and 79)\n"),
+    ("FivePassesCut", (0, 79) * 5, "Head: 0 79 0 79 0 79 ... 0 79 (5 passes between cylinders "
+     "0 and 79)\n"),
+    # Anything but whole passes from cylinder 0 is told as stops.
+    ("HalfAPass", (0, 79, 0), "Head: 0 79 0 (3 stops)\n"),
+    ("ShortOfTheLastTrack", (0, 79, 0, 78), "Head: 0 79 0 78 (4 stops)\n"),
+    ("FromTheLastTrack", (79, 0, 79, 0), "Head: 79 0 79 0 (4 stops)\n"),
+    ("OneStop", (0,), "Head: 0 (1 stop)\n"),
+]
+
+
+def check_head_text(stops, line):
+    options = dosrun_cli.parse_command_line(["--emulator", "qemu", "HEADSWP", "A:"])
+    got = dosrun_cli.head_text(options, Result({}, head_travel=stops))
+    return [] if got == line else [f"said {got!r}, expected {line!r}"]
+
+
 def check_transcript(case):
     shown = dosrun_cli.transcript(Screen.blank(3, 80, 25), case.stdout)
     return [] if shown == case.shown else [f"shown {shown!r}, expected {case.shown!r}"]
@@ -1017,6 +1039,8 @@ def main():
                                           (NOT_HERE, "Cannot assign requested address"))))
         results.append(("Web.SaysWhereItServes", check_web_serves("127.0.0.2")))
         results += [(f"Transcript.{c.name}", check_transcript(c)) for c in TRANSCRIPT_CASES]
+        results += [(f"HeadTravel.{name}", check_head_text(stops, line))
+                    for name, stops, line in HEAD_TEXT_CASES]
     tail_cases = QEMU_TAIL_CASES if args.emulator == "qemu" else []
     with ThreadPoolExecutor(len(run_cases) + len(tail_cases) + 1) as pool:
         shot = pool.submit(check_screenshot, args.dos, args.helpers) \
