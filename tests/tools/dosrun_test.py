@@ -1,6 +1,8 @@
 """tools/dosrun: its own command line, what it prints for whole runs on
-DOSBox (or with --emulator qemu, on QEMU), byte for byte, and its exit
-status: the program's exit code, or one of its own."""
+DOSBox (or with --emulator qemu, on QEMU: there also what DOS sends to a
+UART that UARTSET registered, and HEADSWP's head travel; with --emulator
+old-cpus, on DOSBox-X's 8086 and 286), byte for byte, and its exit status:
+the program's exit code, or one of its own."""
 
 import argparse
 import contextlib
