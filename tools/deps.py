@@ -23,17 +23,17 @@ from dataclasses import dataclass, field
 
 from dospc import qemu
 from dospc.paths import BUILD, ROOT
+from dospc.programs import find_command
 
 NODE_SOURCES = os.path.join(ROOT, "tools", "node")  # SET/package.json, SET/package-lock.json
 NODE_BUILD = os.path.join(BUILD, "node")             # SET/node_modules
-# mkfs.fat is in sbin, which a user's PATH leaves out.
-SBIN = ("/usr/sbin", "/sbin")
 
 
 @dataclass(frozen=True)
 class Package:
-    """A Debian package; `command` on the PATH says it is there too (one
-    installed some other way counts)."""
+    """A Debian package; where it has a `command`, the command found on the
+    PATH (one installed some other way counts) or among the package's files
+    says it is there, as the session library finds it (dospc.programs)."""
     name: str
     command: str = None
 
@@ -158,9 +158,8 @@ class Probe:
 
     def installed(self, packages):
         """The names of `packages` that are there."""
-        path = os.pathsep.join([os.environ.get("PATH", ""), *SBIN])
-        there = {p.name for p in packages if p.command and shutil.which(p.command, path=path)}
-        rest = [p.name for p in packages if p.name not in there]
+        there = {p.name for p in packages if p.command and find_command(p.command, p.name)}
+        rest = [p.name for p in packages if not p.command]
         if rest and shutil.which("dpkg-query"):
             done = subprocess.run(["dpkg-query", "-W", "-f=${Package} ${Status}\\n", *rest],
                                   capture_output=True, text=True, check=False)

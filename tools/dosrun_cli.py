@@ -11,12 +11,16 @@ With --web and no PROGRAM it builds the web page instead (build/dist/web:
 the programs on an emulated PC in the browser) and serves it, on 127.0.0.1
 and a free port unless --bind and --port say otherwise, until Ctrl-C.
 
-On an 8086 or 286 the programs only say that they need an 80386: the COM
-table is then the one the BIOS made (--com takes standard UARTs from 3F8 on,
-in order).
+With --uart the PC has a UART that its COM table does not list, and --then
+runs DOS commands after the program in the same session (ECHO HELLO>COM3):
+at the end dosrun shows what each such UART received. For HEADSWP on qemu
+it shows the head's travel, the cylinders the floppy controller sent it to.
+A session with --then commands is stopped after 20 s, as a command
+may never end (DOS asking Abort, Retry, Fail at a device error).
 """
 
 import argparse
+import dataclasses
 import functools
 import http.server
 import os
@@ -34,14 +38,14 @@ from dospc import emulators
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, make_floppy
 from dospc.helpers import helper_files
 from dospc.paths import BUILD, ROOT
-from dospc.records import BDA_MEMORY, BdaDump, parse_run, run_lines
-from dospc.screens import SCREEN_MEMORY, Screen
-from dospc.session import UART_ADDRESSES, Machine, NotInstalled, NotPossible, Session
+from dospc.records import BdaDump, parse_run, run_lines
+from dospc.screens import Screen
+from dospc.session import (DEFAULT_UARTS, UART_ADDRESSES, Machine, NotInstalled, NotPossible,
+                           Session)
 
 run_session = emulators.run
 PROGRAMS = ("UARTSET", "HEADSWP")
-HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE",
-           "MEMSAVE", "SETMODE")
+HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE")
 # What a run builds (cmake --build --target): the DOS build, which holds the
 # programs and every helper a session may take.
 BUILD_TARGETS = ("dos",)
@@ -54,12 +58,12 @@ DEFAULT_BIND = "127.0.0.1"
 FAILED = 125         # a bad option, a PC the emulator cannot be, the build failed
 DID_NOT_RUN = 126    # the emulated PC did not run the program to its end
 NOT_INSTALLED = 127  # an emulator, or a tool or file a run needs, is missing
-# Below the 80386 the helpers above cannot run (they say so and end). The
-# 8086 one, MEMSAVE, takes the data area and the screen as raw bytes; the
-# exit code comes from IF ERRORLEVEL; the COM table is the one the BIOS made
-# from the UARTs, each in its own slot.
-OLD_CPUS = ("8086", "286")
+# A session with --then commands: they may never end (DOS asking Abort,
+# Retry, Fail at a device error), and it takes 1 to 5 s when they do.
+THEN_LIMIT = 20  # seconds
 TRANSCRIPT_ROWS = 200  # room below the 25 screen rows for text that scrolled
+# The head's stops in full up to this many; of more, the first and the last.
+HEAD_STOPS_SHOWN = 8
 LAST_LINES = 8  # of the emulator's output, when the session failed
 
 
@@ -73,11 +77,23 @@ class BuildFailed(Exception):
 
 class SessionFailed(RuntimeError):
     """The emulated PC did not run the program to its end: why, the session's
-    Result (None: there was none) and the files it did not write."""
+    Result (None: there was none) and the files it did not write; `shown`,
+    what a run that ended in a --then command showed up to there."""
 
-    def __init__(self, why, result=None, missing=()):
+    def __init__(self, why, result=None, missing=(), shown=""):
         super().__init__(why)
-        self.result, self.missing = result, missing
+        self.result, self.missing, self.shown = result, missing, shown
+
+
+def cp437_refusal(text, what):
+    """Why `text` cannot go to DOS as its bytes in code page 437, or None."""
+    for c in text:
+        try:
+            c.encode("cp437")
+        except UnicodeEncodeError:
+            return (f"{c!r} (U+{ord(c):04X}) in {what} {text!r} is not a character of code "
+                    "page 437, in which DOS reads it")
+    return None
 
 
 def parse_keys(text):
@@ -100,7 +116,9 @@ def parse_keys(text):
             keys += bytes([int(text[i + 2:i + 4], 16)])
             i += 4
         else:
-            raise argparse.ArgumentTypeError(f"unknown escape in {text!r}")
+            raise argparse.ArgumentTypeError(
+                f"unknown escape {text[i:i + 2]} in {text} (there are \\r, \\n, \\t, \\e, "
+                "\\\\ and \\xHH)")
     return keys
 
 
@@ -110,7 +128,24 @@ def parse_com(text):
     words = text.split(",")
     if len(words) > 4 or not all(re.fullmatch(r"[0-9A-Fa-f]{1,4}", w) for w in words):
         raise argparse.ArgumentTypeError(f"up to four hexadecimal addresses, or none, not {text!r}")
-    return tuple(int(w, 16) for w in words)
+    table = tuple(int(w, 16) for w in words)
+    twice = [f"{a:X}" for a in dict.fromkeys(table) if a and table.count(a) > 1]
+    if twice:
+        raise argparse.ArgumentTypeError(
+            f"{_or(twice)} twice in {text}: one UART has one entry in the table")
+    return table
+
+
+def parse_uart(text):
+    if not re.fullmatch(r"[0-9A-Fa-f]{1,4}", text):
+        raise argparse.ArgumentTypeError(f"a hexadecimal I/O address, not {text!r}")
+    return int(text, 16)
+
+
+def parse_screenshot(text):
+    if not text.lower().endswith(".png"):
+        raise argparse.ArgumentTypeError(f"the picture is a PNG: a FILE.png, not {text!r}")
+    return text
 
 
 def parse_floppy(text):
@@ -185,7 +220,13 @@ def option_help():
     return {
         "com": "the COM table at power-on: hexadecimal addresses, COM1 first, comma-separated, "
                f"or none (default 3F8,2F8); the PC has a UART at each of {standard} that it "
-               "lists",
+               "lists. A 0 is an empty entry that the count takes in (--com 0: COM1 empty, "
+               "a count of 1); an address goes in once",
+        "uart": "a UART at this hexadecimal I/O address that the COM table does not list, as "
+                "a card added after power-on (repeatable; on " + _having("unlisted_uarts")
+                + "); dosrun shows what it received",
+        "then": "a DOS command to run after the program, in the same session (repeatable), "
+                "such as ECHO HELLO>COM3; dosrun shows its screen",
         "keys": "the program's standard input, as a file (not keys at the keyboard): code page "
                 "437 characters, \\r for Return, \\n, \\t, \\e, \\\\ and \\xHH (default \\r\\r, "
                 "HEADSWP's two Returns)",
@@ -198,7 +239,7 @@ def option_help():
                   "a key closes it",
         "screenshot": "save the screen at the end of the run as a PNG (on "
                       f"{_having('screenshot')}); the file is written only when the picture "
-                      "was made",
+                      "was made, and the program's standard output stays on the screen",
         "floppy": f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} or none "
                   "(default 1440)",
         "verbose": "say the emulator's command line and, when the session fails, the files "
@@ -228,6 +269,11 @@ def pc_text(emulator):
         first = [f"{a:X}" for a in UART_ADDRESSES]
         facts.append("its BIOS lists UARTs with no gap, so the UARTs --com lists must be the "
                      f"first of {', '.join(first[:-1])} and {first[-1]} (in any order)")
+    if emulator.unlisted_uarts:
+        facts.append("it takes UARTs that the COM table does not list (--uart) and tells what "
+                     "each received")
+    if emulator.head_travel:
+        facts.append("it tells where the floppy controller sent the head")
     facts.append(f"the program runs from {emulator.session_drive}:")
     return f"{emulator.name}: {emulator.title}; " + "; ".join(facts) + "."
 
@@ -239,7 +285,8 @@ def epilog():
         f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
         f"option, a PC the emulator cannot be, a picture it cannot write, the build), "
         f"{DID_NOT_RUN} when the emulated PC did not run the program to its end (the session "
-        f"failed or hung, or made no picture), {NOT_INSTALLED} when an emulator, or a tool or "
+        f"failed or hung, a --then command did not end, or no picture was made), "
+        f"{NOT_INSTALLED} when an emulator, or a tool or "
         "file the run needs, is missing. When the program itself ends with one of these, "
         "dosrun says so on standard error.", 79)
     notes = __doc__.split("\n", 2)[2]
@@ -263,7 +310,12 @@ def make_parser():
     parser.add_argument("--cpu", choices=_choices("cpus"), metavar="CPU", help=helps["cpu"])
     parser.add_argument("--machine", choices=_choices("videos"), metavar="NAME",
                         help=helps["machine"])
-    parser.add_argument("--screenshot", metavar="FILE.png", help=helps["screenshot"])
+    parser.add_argument("--uart", type=parse_uart, action="append", default=[],
+                        metavar="ADDRESS", help=helps["uart"])
+    parser.add_argument("--then", action="append", default=[], metavar="COMMAND",
+                        help=helps["then"])
+    parser.add_argument("--screenshot", type=parse_screenshot, metavar="FILE.png",
+                        help=helps["screenshot"])
     parser.add_argument("--verbose", action="store_true", help=helps["verbose"])
     parser.add_argument("--web", action="store_true", help=helps["web"])
     parser.add_argument("--bind", metavar="ADDRESS", help=helps["bind"])
@@ -287,22 +339,52 @@ def parse_command_line(argv):
     for p in options.parameters:
         if re.search(r"[<>|\r\n]", p):
             raise UsageError(f"a parameter cannot hold <, > or | in a batch line: {p!r}")
+    for what, texts in (("the parameter", options.parameters), ("--then", options.then)):
+        for text in texts:
+            refusal = cp437_refusal(text, what)
+            if refusal:
+                raise UsageError(refusal)
+    for command in options.then:
+        if re.search(r"[\r\n]", command) or not command.strip():
+            raise UsageError(f"--then takes one DOS command, on one line: not {command!r}")
+    listed = [f"{a:X}" for a in options.uart if a in options.com]
+    if listed:
+        raise UsageError(f"--uart {_or(listed)}: --com lists it, and --uart is for a UART that "
+                         "the COM table does not list")
     if options.program:
         refusal = emulators.get(options.emulator).refusal(
             machine_of(options), diskette=bool(options.floppy), window=options.window,
             screenshot=bool(options.screenshot))
         if refusal:
-            raise UsageError(refusal)
-    if options.cpu in OLD_CPUS and options.com != UART_ADDRESSES[:len(options.com)]:
-        raise UsageError(f"on an {options.cpu} --com lists standard UARTs from 3F8 on in order "
-                         "(nothing there can change the COM table before the run)")
+            raise UsageError(com_refusal(options) or refusal)
     return options
+
+
+def com_refusal(options):
+    """Why the emulator cannot be the PC of --com, naming every address of
+    the table, or None where --com is not the reason."""
+    emulator = emulators.get(options.emulator)
+    machine = dataclasses.replace(machine_of(options), unlisted_uarts=())
+    if not emulator.uarts_in_order or not emulator.refusal(machine) or emulator.refusal(
+            dataclasses.replace(machine, uarts=DEFAULT_UARTS)):
+        return None
+    first = [f"{a:03X}h" for a in UART_ADDRESSES]
+    uarts = [f"{a:03X}h" for a in options.com if a in UART_ADDRESSES]
+    offside = [f"{a:X}" for a in options.com if a and a not in UART_ADDRESSES]
+    return (f"--com {','.join(f'{a:X}' for a in options.com)}: not possible on this emulator "
+            f"({emulator.title}: its BIOS numbers serial ports in order, COM1 at 3F8h first, with "
+            f"no gap, so the UARTs that --com lists, at {_or(uarts).replace(' or ', ' and ')}, "
+            f"must be the first of {', '.join(first[:-1])} and {first[-1]}"
+            + (f"; {_or(offside).replace(' or ', ' and ')} "
+               f"{'is' if len(offside) == 1 else 'are'} not at a standard address, where the "
+               "PC has UARTs, so the table alone holds it" if offside else "") + ")")
 
 
 def machine_of(options):
     """The PC the options ask for: a UART at each standard address --com names."""
     return Machine(options.emulator, options.machine, options.cpu,
-                   tuple(a in options.com for a in UART_ADDRESSES))
+                   tuple(a in options.com for a in UART_ADDRESSES),
+                   unlisted_uarts=tuple(options.uart))
 
 
 def screenshot_refusal(path):
@@ -400,11 +482,8 @@ def run_program(options, com_dir, helpers_dir):
         # was made: a failed run leaves the file as it was.
         shot = options.screenshot and os.path.join(scratch, "screen.png")
         session = Session(machine_of(options), files, floppy=floppy, window=options.window,
-                          screenshot=shot)
-        if options.cpu in OLD_CPUS:
-            shown, result = old_cpu_run(options, session)
-        else:
-            shown, result = new_cpu_run(options, session)
+                          screenshot=shot, time_limit=THEN_LIMIT if options.then else None)
+        shown, result = run(options, session)
         if shot:
             if not os.path.isfile(shot):
                 raise SessionFailed(f"no picture was made for {options.screenshot}", result)
@@ -420,17 +499,22 @@ def batch_tail(options):
     return " ".join(options.parameters).replace("%", "%%")
 
 
-def new_cpu_run(options, session):
-    """Runs the program with the helpers of an 80386; returns (what shown()
-    does, the session's Result)."""
+def then_file(number):
+    return f"THEN{number}.TXT"
+
+
+def run(options, session):
+    """Runs the program with the helpers, then the --then commands, each on
+    a cleared screen that SCRDUMP saves; returns (what shown() does, the
+    session's Result)."""
     program = options.program
     table = list(options.com) + [0] * (4 - len(options.com))
     # The PC's own power-on bits, with the ports --com lists.
     equipment = emulators.get(options.emulator).power_on_equipment(len(options.com))
     tail = batch_tail(options)
-    # A picture shows HEADSWP's text as DOS writes it on the screen: its
+    # A picture shows the program's text as DOS writes it on the screen: its
     # standard output stays there, and only the exit code goes to a file.
-    on_screen = bool(options.screenshot) and program == "HEADSWP"
+    on_screen = bool(options.screenshot)
     out, exit_to = (None, "EXIT.TXT") if on_screen else ("OUT.TXT", None)
     drive = ["DRIVE.TXT"] if program == "HEADSWP" else []
     session.add("BDASET " + " ".join(f"{w:X}" for w in table) + f" {equipment:X}",
@@ -439,15 +523,96 @@ def new_cpu_run(options, session):
                 *run_lines(program, tail, out, stdin="KEYS.TXT", direct=on_screen,
                            exit_to="EXIT.TXT"),
                 "SCRDUMP > SCREEN.TXT", "BDADUMP > AFTER.TXT")
+    # A command runs as typed at the prompt: a % doubled in the batch.
+    for number, command in enumerate(options.then, 1):
+        session.add("VIDSET 3 0 0", command.replace("%", "%%"), f"SCRDUMP > {then_file(number)}")
     if options.window:
         session.add("PAUSE")
     result = run_session(session)
-    run = read_run(options, result, ["BEFORE.TXT", *drive, out or exit_to, "SCREEN.TXT",
-                                     "AFTER.TXT"], out, exit_to)
-    return shown(options, BdaDump.parse(result.files["BEFORE.TXT"]),
-                 BdaDump.parse(result.files["AFTER.TXT"]),
-                 Screen.parse(result.files["SCREEN.TXT"]), run,
-                 result.files.get("DRIVE.TXT")), result
+    written = ["BEFORE.TXT", *drive, out or exit_to, "SCREEN.TXT", "AFTER.TXT"]
+    missing = [n for n in written if n not in result.files]
+    if missing:
+        raise SessionFailed(f"the emulated PC did not run {options.program} to its end", result,
+                            missing)
+    # The helpers' records first: a helper that cannot run on this PC says
+    # so in its record, and RUNPROG's would then only seem to be missing.
+    dumps = [helper_record(options, result, name, parse) for name, parse in (
+        ("BEFORE.TXT", BdaDump.parse), ("AFTER.TXT", BdaDump.parse),
+        ("SCREEN.TXT", Screen.parse))]
+    record = read_run(options, result, written, out, exit_to)
+    text, exit_code, cursor = shown(options, *dumps, record, result.files.get("DRIVE.TXT"))
+    text += then_text(options, result) + uart_text(options, result) + head_text(options, result)
+    hung = [c for n, c in enumerate(options.then, 1) if then_file(n) not in result.files]
+    if hung:
+        raise SessionFailed(f"the command {hung[0]} did not end (DOS may be asking Abort, Retry, "
+                            "Fail at a device error)", result, shown=text)
+    return (text, exit_code, cursor), result
+
+
+def helper_record(options, result, name, parse):
+    """What a helper wrote in `name`, parsed; SessionFailed, with its words,
+    where it is not the helper's record (a helper that could not run says
+    why in its place)."""
+    try:
+        return parse(result.files[name])
+    except (ValueError, UnicodeDecodeError):
+        said = result.files[name][:120].decode("cp437").strip()
+        raise SessionFailed(f"a helper of the session could not make its record {name}, it "
+                            f"wrote {said!r}", result) from None
+
+
+def then_text(options, result):
+    """Each --then command at the prompt, then its screen: as SCRDUMP saved
+    it, or as the back end saw it when it stopped the session there."""
+    prompt = emulators.get(options.emulator).session_drive + ":\\>"
+    text = ""
+    for number, command in enumerate(options.then, 1):
+        text += f"{prompt}{command}\n"
+        data = result.files.get(then_file(number))
+        if data is not None:
+            text += helper_record(options, result, then_file(number), Screen.parse).text()
+            continue
+        if result.last_screen is not None:
+            text += result.last_screen.text()
+            text += f"(the screen when the session was stopped: {command} had not ended)\n"
+        else:
+            text += f"(the screen when the session ended is not known: {command} had not ended)\n"
+        break
+    return text
+
+
+def received_text(data):
+    """A UART's bytes as text: code page 437, controls as --keys writes them."""
+    if not data:
+        return "nothing"
+    escapes = {0x0D: "\\r", 0x0A: "\\n", 0x09: "\\t", 0x1B: "\\e", 0x5C: "\\\\"}
+    return "".join(escapes.get(b) or (f"\\x{b:02X}" if b < 0x20 or b == 0x7F else
+                                      bytes([b]).decode("cp437")) for b in data) + (
+        f" ({len(data)} byte{'s' if len(data) > 1 else ''})")
+
+
+def uart_text(options, result):
+    return "".join(f"UART at {a:03X}h, not in the COM table at power-on, received: "
+                   f"{received_text(result.received.get(a, b''))}\n" for a in options.uart)
+
+
+def head_text(options, result):
+    """For HEADSWP, where the back end sees it: the cylinders the floppy
+    controller sent the head to, in the session."""
+    stops = result.head_travel
+    if options.program != "HEADSWP" or stops is None:
+        return ""
+    if not stops:
+        return "Head: not moved (no SEEK or RECALIBRATE reached the floppy controller)\n"
+    words = [str(c) for c in stops]
+    listed = " ".join(words if len(words) <= HEAD_STOPS_SHOWN else
+                      words[:HEAD_STOPS_SHOWN - 2] + ["..."] + words[-2:])
+    last = stops[1] if len(stops) > 1 else 0
+    if len(stops) % 2 == 0 and set(stops[::2]) == {0} and set(stops[1::2]) == {last} and last:
+        passes = len(stops) // 2
+        return f"Head: {listed} ({passes} pass{'es' if passes > 1 else ''} between cylinders 0 " \
+            f"and {last})\n"
+    return f"Head: {listed} ({len(stops)} stop{'s' if len(stops) > 1 else ''})\n"
 
 
 def read_run(options, result, written, out, exit_to):
@@ -481,22 +646,6 @@ def shown(options, before, after, screen, run, drive_parameters=None):
         bios = f"{drive_line(drive_parameters)}\n" if drive_parameters is not None else ""
         out = f"Drive A: {drive}\n{bios}{command}\n{text}"
     return out + f"Exit code: {run.exit_code}\n", run.exit_code, cursor
-
-
-def old_cpu_run(options, session):
-    """Runs the program on an 8086 or 286 (see OLD_CPUS); returns (what
-    shown() does, the session's Result)."""
-    tail = batch_tail(options)
-    session.add("SETMODE 3 0 0", f"MEMSAVE BEFORE.BIN {BDA_MEMORY}",
-                *run_lines(options.program, tail, "OUT.TXT", stdin="KEYS.TXT", direct=True,
-                           exit_to="EXIT.TXT"),
-                f"MEMSAVE SCREEN.BIN {SCREEN_MEMORY}", f"MEMSAVE AFTER.BIN {BDA_MEMORY}")
-    result = run_session(session)
-    run = read_run(options, result, ["BEFORE.BIN", "OUT.TXT", "EXIT.TXT", "SCREEN.BIN",
-                                     "AFTER.BIN"], "OUT.TXT", "EXIT.TXT")
-    return shown(options, BdaDump.from_memory(result.files["BEFORE.BIN"]),
-                 BdaDump.from_memory(result.files["AFTER.BIN"]),
-                 Screen.from_memory(result.files["SCREEN.BIN"]), run), result
 
 
 def command_text(result):
@@ -615,6 +764,7 @@ def main(argv, prepare=prepare_run):
         sys.stderr.write(f"dosrun: {e}\n")
         return NOT_INSTALLED
     except SessionFailed as e:
+        sys.stdout.write(e.shown)
         sys.stderr.write(failure_text(options, e))
         return DID_NOT_RUN
     except (BuildFailed, NotPossible) as e:

@@ -37,6 +37,7 @@ IMAGES = {
     "dosmaint-1440k.img": (1440, 1, 224, 0xF0, 9, 18),
 }
 SOURCES = "SOURCE/DOSMAINT/SOURCES.ZIP"
+SOURCES_FOLDER = "dosmaint"  # where SOURCES.ZIP unpacks the tree
 # Only folders, as a FreeDOS package installs into the DOS directory itself.
 PACKAGE = ["APPINFO/DOSMAINT.LSM", "BIN/HEADSWP.COM", "BIN/UARTSET.COM",
            "DOC/DOSMAINT/FILE_ID.DIZ", "DOC/DOSMAINT/HEADSWP.TXT", "DOC/DOSMAINT/LICENSE.TXT",
@@ -135,7 +136,7 @@ def check_description(data):
 
 def check_manuals(args):
     errors = []
-    text_dir = os.path.join(args.dist, "text")
+    text_dir = os.path.join(args.stage, "text")
     for name in MANUALS + ("DOSMAINT.LSM", LICENSE, DESCRIPTION):
         data = read(os.path.join(text_dir, name))
         errors += check_dos_text(name, data)
@@ -187,7 +188,7 @@ def check_manuals(args):
 def expected_files(args):
     """{DOS name: bytes} that the images and the package must hold."""
     files = {name: read(os.path.join(args.dos, name)) for name in PROGRAMS}
-    files.update({name: read(os.path.join(args.dist, "text", name))
+    files.update({name: read(os.path.join(args.stage, "text", name))
                   for name in MANUALS + (LICENSE, DESCRIPTION)})
     return files
 
@@ -256,7 +257,7 @@ def tree_sources(args):
         listing = subprocess.run(["git", "-C", args.root, "ls-files"], capture_output=True,
                                  text=True, check=True).stdout
     else:
-        with open(os.path.join(args.dist, "sources.txt")) as f:
+        with open(os.path.join(args.stage, "sources.txt")) as f:
             listing = f.read()
     return sorted(s for s in listing.split("\n")
                   if s and os.path.exists(os.path.join(args.root, s))
@@ -275,7 +276,7 @@ def check_package(args):
         if not_dos:
             errors.append(f"package: names that are not 8.3: {not_dos}")
         contents = expected_files(args)
-        contents["DOSMAINT.LSM"] = read(os.path.join(args.dist, "text", "DOSMAINT.LSM"))
+        contents["DOSMAINT.LSM"] = read(os.path.join(args.stage, "text", "DOSMAINT.LSM"))
         for member in PACKAGE:
             if member in files and member != SOURCES:
                 if package.read(member) != contents[os.path.basename(member)]:
@@ -289,16 +290,20 @@ def check_package(args):
     sources = tree_sources(args)
     if "tools/dosrun" not in sources or "dist/UARTSET.TXT" not in sources:
         errors.append("the tree's own files are not among the sources")
+    # All in one folder, so that they unpack into a folder of their own.
+    sources = [f"{SOURCES_FOLDER}/{s}" for s in sources]
     with zipfile.ZipFile(io.BytesIO(sources_zip)) as zipped:
         held = sorted(n for n in zipped.namelist() if not n.endswith("/"))
         if held != sources:
             extra, missing = sorted(set(held) - set(sources)), sorted(set(sources) - set(held))
             errors.append(f"{SOURCES}: extra {extra[:10]}, missing {missing[:10]}")
         for source in sources:  # whole files, with their own line ends
-            if source in held and zipped.read(source) != read(os.path.join(args.root, source)):
+            if source in held and zipped.read(source) != read(
+                    os.path.join(args.root, source.split("/", 1)[1])):
                 errors.append(f"{SOURCES}: {source} differs from the tree's")
         # Unzipped on Unix, the scripts must still run.
-        mode = zipped.getinfo("tools/dosrun").external_attr >> 16 if "tools/dosrun" in held else 0
+        dosrun = f"{SOURCES_FOLDER}/tools/dosrun"
+        mode = zipped.getinfo(dosrun).external_attr >> 16 if dosrun in held else 0
         if not mode & 0o100:
             errors.append(f"{SOURCES}: tools/dosrun is not executable")
     return errors
@@ -454,6 +459,14 @@ def check_checksums(args):
     return errors
 
 
+def check_downloads(args):
+    """build/dist holds what the web page offers for download, and the
+    page's folder where it was built: nothing of the build besides."""
+    held = sorted(os.listdir(args.dist))
+    expected = sorted(page_downloads(args) + (["web"] if "web" in held else []))
+    return [] if held == expected else [f"build/dist holds {held}, expected {expected}"]
+
+
 def run_from_image(image, helpers, emulator="dosbox"):
     """Runs both programs from the image in drive A: and returns the
     session's result."""
@@ -471,7 +484,7 @@ def check_dos_box(args, emulator="dosbox"):
     images = [os.path.join(args.dist, image) for image in IMAGES]
     with ThreadPoolExecutor(len(images)) as pool:
         runs = list(pool.map(lambda image: run_from_image(image, args.helpers, emulator), images))
-    manual = read(os.path.join(args.dist, "text", "HEADSWP.TXT"))
+    manual = read(os.path.join(args.stage, "text", "HEADSWP.TXT"))
     for image, result in zip(IMAGES, runs):
         try:
             missing = result.what_is_missing("B.TXT", "S.TXT", "T.TXT")
@@ -496,13 +509,15 @@ def check_dos_box(args, emulator="dosbox"):
 
 
 CHECKS = {"manuals": check_manuals, "images": check_images, "package": check_package,
-          "shipped": check_shipped, "checksums": check_checksums,
+          "shipped": check_shipped, "checksums": check_checksums, "downloads": check_downloads,
           "dosbox": check_dos_box, "qemu": lambda args: check_dos_box(args, "qemu")}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dist", required=True, help="build/dist")
+    parser.add_argument("--stage", required=True,
+                        help="build/dist-build, what the downloads are made from")
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
     parser.add_argument("--root", required=True, help="the source tree")

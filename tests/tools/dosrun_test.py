@@ -1,6 +1,8 @@
 """tools/dosrun: its own command line, what it prints for whole runs on
-DOSBox (or with --emulator qemu, on QEMU), byte for byte, and its exit
-status: the program's exit code, or one of its own."""
+DOSBox (or with --emulator qemu, on QEMU: there also what DOS sends to a
+UART that UARTSET registered, and HEADSWP's head travel; with --emulator
+old-cpus, on DOSBox-X's 8086 and 286), byte for byte, and its exit status:
+the program's exit code, or one of its own."""
 
 import argparse
 import contextlib
@@ -61,7 +63,9 @@ PARSE_CASES = [
     ParseCase("SerialPortTooLong", ["--com", "103F8", "UARTSET"]),
     ParseCase("FloppySize", ["--floppy", "100", "HEADSWP"]),
     ParseCase("OptionWithoutValue", ["--keys"]),
-    ParseCase("UnknownKeyEscape", ["--keys", r"\q", "HEADSWP"], refusal=(r"\q", "--keys")),
+    # The escape as it was typed, one backslash.
+    ParseCase("UnknownKeyEscape", ["--keys", r"\q", "HEADSWP"],
+              refusal=(r"escape \q in \q", "--keys")),
     # DOS reads its standard input in code page 437; what is not there is
     # refused in words, not as a Python codec's.
     ParseCase("KeyNotInTheCodePage", ["--keys", "\u20ac", "HEADSWP"],
@@ -69,7 +73,80 @@ PARSE_CASES = [
     ParseCase("KeyBytesByEscape", ["--keys", r"\xEE\x80", "HEADSWP"],
               ("HEADSWP", [], (0x3F8, 0x2F8), 1440, b"\xee\x80", False)),
     ParseCase("RedirectionInParameter", ["UARTSET", "COM3", ">X"]),
+    # A parameter goes to the program as its bytes in code page 437; what is
+    # not there is refused, by name.
+    ParseCase("ParameterInTheCodePage", ["UARTSET", "COM3", "\u00c4\u00d6"],
+              ("UARTSET", ["COM3", "\u00c4\u00d6"], (0x3F8, 0x2F8), 1440, b"\r\r", False)),
+    ParseCase("ParameterNotInTheCodePage", ["HEADSWP", "A:", "/P\u20ac"],
+              refusal=("'\u20ac'", "U+20AC", "'/P\u20ac'", "code page 437")),
+    ParseCase("ComAddressTwice", ["--com", "3F8,2F8,3f8", "UARTSET"],
+              refusal=("3F8 twice", "3F8,2F8,3f8")),
+    # 0 is an empty entry, as often as the table has one.
+    ParseCase("ComEmptyEntries", ["--com", "0,2F8,0", "UARTSET"],
+              ("UARTSET", [], (0, 0x2F8, 0), 1440, b"\r\r", False)),
 ]
+
+
+@dataclass
+class OptionCase:
+    name: str
+    argv: list
+    parsed: dict = None  # option -> value; None: usage error
+    refusal: tuple = ()  # words the usage error says
+
+
+Q, X = ["--emulator", "qemu"], ["--emulator", "dosbox-x"]
+OPTION_CASES = [
+    OptionCase("NoUartsOrCommandsByDefault", ["UARTSET"], {"uart": [], "then": []}),
+    OptionCase("UartsAndCommandsRepeated",
+               Q + ["--uart", "3e8", "--then", "ECHO HELLO>COM3", "--uart", "2E0", "--then",
+                    "DIR A:", "UARTSET", "COM3", "3E8"],
+               {"uart": [0x3E8, 0x2E0], "then": ["ECHO HELLO>COM3", "DIR A:"],
+                "parameters": ["COM3", "3E8"]}),
+    OptionCase("UartNotHexadecimal", Q + ["--uart", "3G8", "UARTSET"], refusal=("'3G8'",)),
+    OptionCase("UartTheTableLists", Q + ["--com", "3F8,2F8,3E8", "--uart", "3E8", "UARTSET"],
+               refusal=("--uart 3E8", "--com lists it")),
+    OptionCase("UartTwice", Q + ["--uart", "3E8", "--uart", "3e8", "UARTSET"],
+               refusal=("one UART at 3E8h already",)),
+    OptionCase("UartOffItsEightPorts", Q + ["--uart", "3EC", "UARTSET"],
+               refusal=("multiple of 8", "3ECh")),
+    OptionCase("UartAmongTheMainboardsPorts", Q + ["--uart", "F0", "UARTSET"],
+               refusal=("multiple of 8 from 100h to 3F8h",)),
+    # DOSBox's DOS writes COMn through its own serial ports, whatever the
+    # table says: UARTSET's effect cannot be seen there.
+    *(OptionCase(f"NoUnlistedUartOn{name}", ["--emulator", emulator, "--uart", "3E8", "UARTSET"],
+                 refusal=("not possible on this emulator", "COM table"))
+      for name, emulator in (("DosBox", "dosbox"), ("DosBoxX", "dosbox-x"))),
+    OptionCase("CommandsOnEveryEmulator", ["--then", "VER", "HEADSWP"], {"then": ["VER"]}),
+    OptionCase("EmptyCommand", ["--then", " ", "UARTSET"], refusal=("--then", "one DOS command")),
+    OptionCase("CommandOfTwoLines", ["--then", "VER\nDIR", "UARTSET"], refusal=("one line",)),
+    OptionCase("CommandNotInTheCodePage", ["--then", "ECHO \u2192", "UARTSET"],
+               refusal=("'\u2192'", "--then", "code page 437")),
+    OptionCase("ScreenshotNotAPng", X + ["--screenshot", "x.jpg", "UARTSET"],
+               refusal=("--screenshot", "'x.jpg'", "PNG")),
+    OptionCase("ScreenshotPngInCapitals", X + ["--screenshot", "X.PNG", "UARTSET"],
+               {"screenshot": "X.PNG"}),
+    # The refusal names the whole table, the address off the UARTs as well.
+    OptionCase("TableOffTheUartsOnQemu", Q + ["--com", "3E8,2E0", "UARTSET"],
+               refusal=("--com 3E8,2E0", "2E0 is not at a standard address", "3F8")),
+    # On every processor the table is set before the run, as on the 80386.
+    OptionCase("OldCpuTakesAnyTable", X + ["--cpu", "286", "--com", "2F8", "UARTSET"],
+               {"cpu": "286", "com": (0x2F8,)}),
+]
+
+
+def check_option(case):
+    try:
+        o = dosrun_cli.parse_command_line(case.argv)
+    except dosrun_cli.UsageError as e:
+        if case.parsed is not None:
+            return [f"usage error {e}"]
+        unsaid = [w for w in case.refusal if w not in str(e)]
+        return [f"refused with {str(e)!r}, which does not say {unsaid}"] if unsaid else []
+    if case.parsed is None:
+        return [f"parsed, expected a usage error saying {case.refusal}"]
+    got = {name: getattr(o, name) for name in case.parsed}
+    return [] if got == case.parsed else [f"parsed as {got}, expected {case.parsed}"]
 
 
 @dataclass
@@ -81,7 +158,6 @@ class EmulatorCase:
 
 
 EMULATOR_FIELDS = ("emulator", "cpu", "machine", "screenshot")
-X = ["--emulator", "dosbox-x"]
 EMULATOR_CASES = [
     EmulatorCase("DosBoxByDefault", ["UARTSET"], ("dosbox", None, None, None)),
     EmulatorCase("DosBoxXOptions", X + ["--cpu", "8086", "--machine", "mda", "--screenshot",
@@ -115,7 +191,6 @@ EMULATOR_CASES = [
                  ("qemu", None, None, None)),
     EmulatorCase("UartsWithAGapOnDosBox", ["--com", "2F8", "UARTSET"],
                  ("dosbox", None, None, None)),
-    EmulatorCase("OldCpuKeepsTheBiosTable", X + ["--cpu", "286", "--com", "3E8", "UARTSET"]),
     EmulatorCase("OldCpuWithStandardUarts", X + ["--cpu", "8086", "--com", "3F8,2F8,3E8",
                                                  "UARTSET"], ("dosbox-x", "8086", None, None)),
 ]
@@ -329,6 +404,24 @@ def ending_with(code):
     return lambda session: Result(files)
 
 
+def stopped_in_then(session):
+    """A run of UARTSET's usage text whose --then command never ended: the
+    back end stopped the session and saw the screen then."""
+    result = ending_with(0)(session)
+    screen = Screen.blank(3, 80, 25)
+    screen.cells[0][:len(ABORT)] = [(ord(c), 0x07) for c in ABORT]
+    return Result(result.files, timed_out=True, ended="stopped at its time limit of 20 s",
+                  last_screen=screen)
+
+
+ABORT = "(A)bort, (I)gnore, (R)etry, (F)ail?"
+
+
+def helper_refusing(session):
+    files = dict(ending_with(0)(session).files, **{"BEFORE.TXT": b"Needs an 80386 or later.\r\n"})
+    return Result(files)
+
+
 def dropping_the_screenshot(session):
     """The session run as asked, but with no picture taken."""
     return emulators.run(dataclasses.replace(session, screenshot=None))
@@ -344,6 +437,8 @@ kill -SEGV $$
 SCRATCH = tempfile.mkdtemp(prefix="dosmaint-dosrun-test-")
 SHOT = os.path.join(SCRATCH, "screen.png")
 NO_FOLDER = os.path.join(SCRATCH, "absent", "screen.png")
+FOLDER_SHOT = os.path.join(SCRATCH, "folder.png")
+os.makedirs(FOLDER_SHOT)
 with open(os.path.join(SCRATCH, "dosbox"), "w") as f:
     f.write(CRASHING_DOSBOX)
 os.chmod(os.path.join(SCRATCH, "dosbox"), 0o755)
@@ -367,8 +462,8 @@ EXIT_CASES = [
     # A picture that cannot be written is refused before anything is built.
     ExitCase("ScreenshotIntoNoFolder", X + ["--screenshot", NO_FOLDER, "UARTSET"],
              dosrun_cli.FAILED, (NO_FOLDER, "does not exist"), ("prepare", None, no_build)),
-    ExitCase("ScreenshotOntoAFolder", X + ["--screenshot", SCRATCH, "UARTSET"],
-             dosrun_cli.FAILED, (SCRATCH, "is a folder"), ("prepare", None, no_build)),
+    ExitCase("ScreenshotOntoAFolder", X + ["--screenshot", FOLDER_SHOT, "UARTSET"],
+             dosrun_cli.FAILED, (FOLDER_SHOT, "is a folder"), ("prepare", None, no_build)),
     ExitCase("ScreenshotNotMade", X + ["--screenshot", SHOT, "UARTSET"], dosrun_cli.DID_NOT_RUN,
              ("no picture", SHOT), (dosrun_cli, "run_session", dropping_the_screenshot),
              printed=""),
@@ -391,6 +486,19 @@ EXIT_CASES = [
              ("did not run UARTSET to its end", "signal 11 (SIGSEGV)", "fake DOSBox: giving up",
               os.path.join(SCRATCH, "dosbox") + " -conf "),
              (dosbox, "DOSBOX", os.path.join(SCRATCH, "dosbox"))),
+    # A --then command that never ended: what it showed, and dosrun's own
+    # failure status with why.
+    ExitCase("CommandStopped", ["--then", "ECHO HI>COM3", "UARTSET"], dosrun_cli.DID_NOT_RUN,
+             ("the command ECHO HI>COM3 did not end", "Abort, Retry, Fail",
+              "stopped at its time limit"), (dosrun_cli, "run_session", stopped_in_then),
+             printed=f"Exit code: 0\nC:\\>ECHO HI>COM3\n{ABORT}\n(the screen when the session "
+             "was stopped: ECHO HI>COM3 had not ended)\n"),
+    ExitCase("ParameterOutsideTheCodePage", ["UARTSET", "COM3", "\u00c4\u20ac"],
+             dosrun_cli.FAILED, ("'\u20ac'", "usage:"), ("prepare", None, no_build)),
+    # A helper that cannot run on the PC says so in its record's place.
+    ExitCase("HelperRefused", ["UARTSET"], dosrun_cli.DID_NOT_RUN,
+             ("could not make its record BEFORE.TXT", "Needs an 80386 or later."),
+             (dosrun_cli, "run_session", helper_refusing), printed=""),
     # The program's own code among dosrun's: it passes, and dosrun says whose it is.
     *(ExitCase(f"ProgramEndsWith{code}", ["UARTSET"], code,
                (f"{code} is UARTSET's own exit code",),
@@ -453,6 +561,28 @@ TRANSCRIPT_CASES = [
                    "".join(f"{n}\n" for n in range(30))),
     TranscriptCase("NoOutput", b"", ""),
 ]
+
+
+# dosrun's line of the head's travel, by the stops the back end saw.
+HEAD_TEXT_CASES = [
+    ("NotMoved", (), "Head: not moved (no SEEK or RECALIBRATE reached the floppy controller)\n"),
+    ("OnePass", (0, 39), "Head: 0 39 (1 pass between cylinders 0 and 39)\n"),
+    ("FourPassesInFull", (0, 79) * 4, "Head: 0 79 0 79 0 79 0 79 (4 passes between cylinders 0 "
+     "and 79)\n"),
+    ("FivePassesCut", (0, 79) * 5, "Head: 0 79 0 79 0 79 ... 0 79 (5 passes between cylinders "
+     "0 and 79)\n"),
+    # Anything but whole passes from cylinder 0 is told as stops.
+    ("HalfAPass", (0, 79, 0), "Head: 0 79 0 (3 stops)\n"),
+    ("ShortOfTheLastTrack", (0, 79, 0, 78), "Head: 0 79 0 78 (4 stops)\n"),
+    ("FromTheLastTrack", (79, 0, 79, 0), "Head: 79 0 79 0 (4 stops)\n"),
+    ("OneStop", (0,), "Head: 0 (1 stop)\n"),
+]
+
+
+def check_head_text(stops, line):
+    options = dosrun_cli.parse_command_line(["--emulator", "qemu", "HEADSWP", "A:"])
+    got = dosrun_cli.head_text(options, Result({}, head_travel=stops))
+    return [] if got == line else [f"said {got!r}, expected {line!r}"]
 
 
 def check_transcript(case):
@@ -581,10 +711,21 @@ def in_drive(transcript, emulator, diskette):
     which HEADSWP cleans to its last track."""
     drive = EMULATORS[emulator].drive_for[diskette]
     text = on_pc(transcript, emulator).replace(DRIVE_LINES[360], DRIVE_LINES[drive])
-    return text if drive == 360 else text.replace("40 track", "80 track")
+    text = text if drive == 360 else text.replace("40 track", "80 track")
+    if EMULATORS[emulator].head_travel:
+        text += head_line(10, 39 if drive == 360 else 79)
+    return text
 
 
-NEEDS_386 = "Needs an 80386 or later.\n"
+def head_line(passes, last):
+    """dosrun's line of the head's travel for `passes` between cylinder 0
+    and `last`."""
+    stops = [0, last] * passes
+    words = [str(c) for c in stops] if len(stops) <= 8 else [
+        str(c) for c in stops[:6]] + ["...", "0", str(last)]
+    return (f"Head: {' '.join(words)} ({passes} pass{'es' if passes > 1 else ''} between "
+            f"cylinders 0 and {last})\n")
+
 
 RUN_CASES = [
     RunCase("Com3Example", ["UARTSET", "COM3", "3E8"], COM3_EXAMPLE),
@@ -608,11 +749,17 @@ RUN_CASES = [
             HEADSWP_360K.replace("360 KB", "720 KB").replace("A:\n", "A: /P1\n", 1)
             .replace("39, 9 sectors", "79, 9 sectors").replace("BL=01h CX=2709h", "BL=03h CX=4F09h")
             .replace("40 track", "80 track")),
-    RunCase("DosBoxXOn8086", X + ["--cpu", "8086", "UARTSET", "COM3", "3E8"],
-            f"Before: {table((0x3F8, 0x2F8, 0, 0), 2, 'dosbox-x')}\nC:\\>UARTSET COM3 3E8\n"
-            f"{NEEDS_386}After:  {table((0x3F8, 0x2F8, 0, 0), 2, 'dosbox-x')}\nExit code: 1\n"),
-    RunCase("DosBoxXOn286Headswp", X + ["--cpu", "286", "--floppy", "360", "HEADSWP", "A:"],
-            f"Drive A: a 360 KB diskette\nC:\\>HEADSWP A:\n{NEEDS_386}Exit code: 1\n"),
+    # Each --then command on a screen of its own, the text read back from
+    # video memory: code page 437 characters arrive as their bytes.
+    RunCase("CommandAfterTheProgram", ["--then", "ECHO HELLO", "UARTSET", "COM3", "3E8"],
+            COM3_EXAMPLE + "C:\\>ECHO HELLO\nHELLO\n"),
+    RunCase("CommandsInTheCodePage", ["--floppy", "none", "--then", "ECHO \u00c4\u00bd\u00e9",
+                                      "--then", "ECHO \u2591%%", "HEADSWP", "A:"],
+            "Drive A: no diskette\nBIOS: no drive type (INT 13h fn 08h fails with AH=07h)\n"
+            "C:\\>HEADSWP A:\n"
+            + shown(text("headswp/banner.txt") + text("headswp/no_track_count.txt"))
+            + "Exit code: 1\nC:\\>ECHO \u00c4\u00bd\u00e9\n\u00c4\u00bd\u00e9\n"
+            "C:\\>ECHO \u2591%%\n\u2591%%\n"),
     RunCase("DosBoxXMonochrome", X + ["--machine", "mda", "UARTSET", "COM3", "3E8"],
             on_pc(COM3_EXAMPLE, "dosbox-x")),
 ]
@@ -639,6 +786,80 @@ QEMU_RUN_CASES = [
                                            "none", "HEADSWP", "A:"],
             in_drive(HEADSWP_360K.replace("a 360 KB diskette", "no diskette"), "qemu", None)),
 ]
+
+
+@dataclass
+class TailCase:
+    name: str
+    argv: list
+    status: int
+    tail: str  # the end of what dosrun prints
+
+
+def reached(table_line, command, address, received):
+    """The end of a run of UARTSET that left `table_line`, then `command`
+    with nothing on its screen, and the UART at `address` given by --uart."""
+    return (f"After:  {table_line}\nExit code: 0\nD:\\>{command}\n"
+            f"UART at {address:03X}h, not in the COM table at power-on, received: {received}\n")
+
+
+# On FreeDOS, which writes COMn through the address in the BIOS's table: a
+# UART that the table does not list receives what DOS sends to the port
+# only once UARTSET has registered it; and the floppy controller's SEEK
+# and RECALIBRATE commands show where HEADSWP sent the head.
+QEMU_TAIL_CASES = [
+    TailCase("Com3ReachesItsUart",
+             Q + ["--uart", "3E8", "--then", "ECHO HELLO>COM3", "UARTSET", "COM3", "3E8"], 0,
+             reached(table((0x3F8, 0x2F8, 0x3E8, 0), 3, "qemu"), "ECHO HELLO>COM3", 0x3E8,
+                     "HELLO\\r\\n (7 bytes)")),
+    TailCase("Com4ReachesItsUart",
+             Q + ["--com", "3F8,2F8,3E8", "--uart", "2E8", "--then", "ECHO FOUR>COM4", "UARTSET",
+                  "COM4", "2E8"], 0,
+             reached(table((0x3F8, 0x2F8, 0x3E8, 0x2E8), 4, "qemu"), "ECHO FOUR>COM4", 0x2E8,
+                     "FOUR\\r\\n (6 bytes)")),
+    TailCase("Com2BesideCom1",
+             Q + ["--com", "3F8", "--uart", "2F8", "--then", "ECHO TWO>COM2", "UARTSET", "COM2",
+                  "2F8"], 0,
+             reached(table((0x3F8, 0x2F8, 0, 0), 2, "qemu"), "ECHO TWO>COM2", 0x2F8,
+                     "TWO\\r\\n (5 bytes)")),
+    # A card off the standard addresses, which the BIOS never finds.
+    TailCase("Com3AtACardsOwnAddress",
+             Q + ["--uart", "2E0", "--then", "ECHO CARD>COM3", "UARTSET", "COM3", "2E0"], 0,
+             reached(table((0x3F8, 0x2F8, 0x2E0, 0), 3, "qemu"), "ECHO CARD>COM3", 0x2E0,
+                     "CARD\\r\\n (6 bytes)")),
+    # Without UARTSET, DOS stops at the device error and waits for a key:
+    # the session is stopped at its time limit with that screen.
+    TailCase("Com3UnregisteredStalls",
+             Q + ["--uart", "3E8", "--then", "ECHO HELLO>COM3", "UARTSET"], dosrun_cli.DID_NOT_RUN,
+             "Exit code: 0\nD:\\>ECHO HELLO>COM3\nError reading from device COM3: Unknown error "
+             "code\n(A)bort, (I)gnore, (R)etry, (F)ail?\n(the screen when the session was stopped: "
+             "ECHO HELLO>COM3 had not ended)\nUART at 3E8h, not in the COM table at power-on, "
+             "received: nothing\n"),
+    TailCase("HeadTwoPasses", Q + ["HEADSWP", "A:", "/P2"], 0, "Exit code: 0\n" + head_line(2, 79)),
+    TailCase("HeadOnePassOn720k", Q + ["--floppy", "720", "HEADSWP", "A:", "/P1"], 0,
+             "Exit code: 0\n" + head_line(1, 79)),
+    # The drive type the BIOS reports wins over /T.
+    TailCase("HeadDetectedTypeOverT40", Q + ["HEADSWP", "A:", "/T40", "/P3"], 0,
+             "Exit code: 0\n" + head_line(3, 79)),
+    TailCase("HeadP0Is256Passes", Q + ["--floppy", "1200", "HEADSWP", "A:", "/P0"], 0,
+             "Exit code: 0\n" + head_line(256, 79)),
+]
+
+
+def check_tail(case, dos, helpers):
+    """dosrun's exit status and the end of what it prints (as main() prints
+    them, without swapping standard output: the cases run side by side)."""
+    options = dosrun_cli.parse_command_line(case.argv)
+    try:
+        printed, status, _ = dosrun_cli.run_program(options, dos, helpers)
+        said = ""
+    except dosrun_cli.SessionFailed as e:
+        printed, status, said = e.shown, dosrun_cli.DID_NOT_RUN, dosrun_cli.failure_text(options, e)
+    errors = [] if status == case.status else [
+        f"exit status {status}, expected {case.status}; standard error {said!r}"]
+    if not printed.endswith(case.tail):
+        errors.append(f"printed:\n{printed}expected it to end with:\n{case.tail}")
+    return errors
 
 
 def check_run(case, dos, helpers):
@@ -700,20 +921,115 @@ def check_screenshot(dos, helpers):
     return []
 
 
+def check_screenshot_batch(dos, helpers):
+    """With --screenshot the program's standard output stays on the screen
+    that the picture shows, on every processor: the batch line that runs it
+    redirects its input alone."""
+    errors, saved = [], dosrun_cli.run_session
+    for argv in (X + ["--cpu", "8086", "--screenshot", SHOT, "UARTSET", "COM3", "3E8"],
+                 X + ["--cpu", "286", "--screenshot", SHOT, "HEADSWP", "A:"],
+                 X + ["--screenshot", SHOT, "UARTSET"]):
+        sessions = []
+        dosrun_cli.run_session = lambda session: sessions.append(session) or Result({})
+        try:
+            dosrun_cli.run_program(dosrun_cli.parse_command_line(argv), dos, helpers)
+        except dosrun_cli.SessionFailed:
+            pass
+        finally:
+            dosrun_cli.run_session = saved
+        program = dosrun_cli.parse_command_line(argv).program
+        lines = [line for line in sessions[0].lines if line.split()[0] == program]
+        if len(lines) != 1 or ">" in lines[0]:
+            errors.append(f"{' '.join(argv)}: the program's lines {lines}, expected one that "
+                          "leaves standard output on the screen")
+    return errors
+
+
+# Runs of the whole programs on the 8086 and the 286, as on the 80386, and
+# pictures of them on each card that those PCs had: these need programs and
+# helpers built for the 8086 (DosRun.oldcpus skips them with the reason
+# where the build's need an 80386).
+OLD_CPU_RUN_CASES = [
+    RunCase("UartsetOn8086Cga", X + ["--cpu", "8086", "--machine", "cga", "UARTSET", "COM3",
+                                     "3E8"], on_pc(COM3_EXAMPLE, "dosbox-x")),
+    RunCase("UartsetOn286OffTheUarts", X + ["--cpu", "286", "--com", "3E8,2E0", "UARTSET", "COM3",
+                                            "2F8"], on_pc(OFF_DOSBOX_UARTS, "dosbox-x")),
+    RunCase("HeadswpOn286", X + ["--cpu", "286", "--floppy", "360", "HEADSWP", "A:"],
+            on_pc(HEADSWP_360K, "dosbox-x")),
+    RunCase("HeadswpOn8086Mda", X + ["--cpu", "8086", "--machine", "mda", "--floppy", "360",
+                                     "HEADSWP", "A:"], on_pc(HEADSWP_360K, "dosbox-x")),
+]
+OLD_CPU_SHOTS = [(cpu, card, program) for cpu, cards in (("8086", ("cga", "mda", "ega")),
+                                                         ("286", ("ega", "vgaonly")))
+                 for card in cards for program in ("UARTSET", "HEADSWP")]
+
+
+def check_old_cpu_shot(cpu, card, program, dos, helpers):
+    """A picture on an 8086 or 286 shows the program's text: not black, not
+    lit all over."""
+    with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
+        path = os.path.join(scratch, "screen.png")
+        argv = X + ["--cpu", cpu, "--machine", card, "--screenshot", path, "--floppy", "360",
+                    program] + (["COM3", "3E8"] if program == "UARTSET" else ["A:"])
+        dosrun_cli.run_program(dosrun_cli.parse_command_line(argv), dos, helpers)
+        with open(path, "rb") as f:
+            size = lit_pixels(f.read())
+    if not size or not 1000 < size[2] < size[0] * size[1] // 4:
+        return [f"screenshot: (width, height, lit pixels) {size}, expected text"]
+    return []
+
+
+def needing_386(dos, helpers):
+    """The programs and helpers of a run that hold the 80386 check's text."""
+    paths = [os.path.join(dos, f"{p}.COM") for p in dosrun_cli.PROGRAMS] + [
+        os.path.join(helpers, f"{h}.COM") for h in dosrun_cli.HELPERS]
+    needing = []
+    for path in paths:
+        with open(path, "rb") as f:
+            if b"Needs an 80386 or later." in f.read():
+                needing.append(os.path.basename(path))
+    return needing
+
+
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for DosRun.oldcpus
+
+
+def old_cpus(dos, helpers):
+    needing = needing_386(dos, helpers)
+    if needing:
+        print(f"skipped: {', '.join(needing)} of this build need an 80386 (they hold "
+              "\"Needs an 80386 or later.\"), and these runs are of the whole programs on "
+              "an 8086 and a 286")
+        return SKIPPED
+    with ThreadPoolExecutor(len(OLD_CPU_RUN_CASES) + len(OLD_CPU_SHOTS)) as pool:
+        runs = pool.map(lambda c: (f"Run.{c.name}", check_run(c, dos, helpers)),
+                        OLD_CPU_RUN_CASES)
+        shots = pool.map(lambda s: (f"Screenshot.{s[0]}.{s[1]}.{s[2]}",
+                                    check_old_cpu_shot(*s, dos, helpers)), OLD_CPU_SHOTS)
+        results = list(runs) + list(shots)
+    return report_cases(results)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
-    parser.add_argument("--emulator", default="dosbox", choices=("dosbox", "qemu"),
-                        help="dosbox: the command line and the DOSBox runs; qemu: the QEMU runs")
+    parser.add_argument("--emulator", default="dosbox", choices=("dosbox", "qemu", "old-cpus"),
+                        help="dosbox: the command line and the DOSBox runs; qemu: the QEMU runs; "
+                        "old-cpus: the DOSBox-X runs on an 8086 and a 286")
     args = parser.parse_args()
+    if args.emulator == "old-cpus":
+        return old_cpus(args.dos, args.helpers)
     results, run_cases = [], QEMU_RUN_CASES if args.emulator == "qemu" else RUN_CASES
     if args.emulator == "dosbox":
         results = [(f"CommandLine.{c.name}", check_parse(c)) for c in PARSE_CASES]
         results += [(f"CommandLine.{c.name}", check_parse(c, EMULATOR_FIELDS))
                     for c in EMULATOR_CASES]
+        results += [(f"Options.{c.name}", check_option(c)) for c in OPTION_CASES]
         results += [(f"Record.{c.name}", check_parse(c, EMULATOR_FIELDS)) for c in record_cases()]
         results.append(("ExitStatus.UsageErrorIsOwnFailure", check_usage_exit()))
+        results.append(("Screenshot.OutputStaysOnTheScreen",
+                        check_screenshot_batch(args.dos, args.helpers)))
         # One at a time: each swaps standard output and, for some, a module's name.
         results += [(f"ExitStatus.{c.name}", check_exit(c, args.dos, args.helpers))
                     for c in EXIT_CASES]
@@ -725,12 +1041,17 @@ def main():
                                           (NOT_HERE, "Cannot assign requested address"))))
         results.append(("Web.SaysWhereItServes", check_web_serves("127.0.0.2")))
         results += [(f"Transcript.{c.name}", check_transcript(c)) for c in TRANSCRIPT_CASES]
-    with ThreadPoolExecutor(len(run_cases) + 1) as pool:
+        results += [(f"HeadTravel.{name}", check_head_text(stops, line))
+                    for name, stops, line in HEAD_TEXT_CASES]
+    tail_cases = QEMU_TAIL_CASES if args.emulator == "qemu" else []
+    with ThreadPoolExecutor(len(run_cases) + len(tail_cases) + 1) as pool:
         shot = pool.submit(check_screenshot, args.dos, args.helpers) \
             if args.emulator == "dosbox" else None
+        tails = pool.map(lambda c: (f"Behaviour.{c.name}", check_tail(c, args.dos, args.helpers)),
+                         tail_cases)
         runs = pool.map(lambda c: (f"Run.{c.name}", check_run(c, args.dos, args.helpers)),
                         run_cases)
-        results += list(runs)
+        results += list(runs) + list(tails)
         if shot:
             results.append(("Run.DosBoxXScreenshot", shot.result()))
     shutil.rmtree(SCRATCH, ignore_errors=True)

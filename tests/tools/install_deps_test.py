@@ -10,11 +10,13 @@ import json
 import os
 import re
 import sys
+import tempfile
 from dataclasses import dataclass
 
 import deps
 import dosrun_cli
-from dospc import EMULATORS
+from dospc import EMULATORS, Machine, Session, dosbox, dosboxx, qemu
+from dospc.session import NotInstalled
 from dospc.paths import ROOT
 from support.report import report_cases
 
@@ -249,6 +251,41 @@ def check_npm_sets():
     return errors
 
 
+def said_missing(check):
+    """The NotInstalled message of `check`, or None."""
+    try:
+        return check()
+    except NotInstalled as e:
+        return str(e)
+
+
+# Each emulator's own look for its programs, as a session makes it: the
+# message that names what to install, or None.
+BACK_END_CHECKS = {
+    "dosbox": lambda: said_missing(lambda: dosbox.run(Session(Machine("dosbox"), {}, [])) and None),
+    "dosbox-x": lambda: said_missing(lambda: dosboxx._check(Session(
+        Machine("dosbox-x"), {f"{dosboxx.ENDCLOSE}.COM": b""}, []))),
+    "qemu": lambda: said_missing(qemu.what_is_missing),
+}
+
+
+def check_one_look(path):
+    """With PATH as `path`: where tools/install-deps says a PC's purpose is
+    installed, its back end finds what it runs (and the other way round),
+    so that the advice to run tools/install-deps, once followed, works."""
+    saved, errors = os.environ.get("PATH", ""), []
+    os.environ["PATH"] = path
+    try:
+        for purpose, check in BACK_END_CHECKS.items():
+            lack, missing = deps.what_is_missing([purpose]), check()
+            if bool(lack) != bool(missing):
+                errors.append(f"{purpose}: tools/install-deps says {lack.names() or 'nothing'} "
+                              f"is missing, the back end says {missing!r}")
+    finally:
+        os.environ["PATH"] = saved
+    return errors
+
+
 def main():
     results = [(f"Missing.{c.name}", check_missing(c)) for c in MISSING_CASES]
     results += [("Dosrun.AsksForItsPcAlone", check_dosrun_asks_for_its_pc_alone()),
@@ -257,7 +294,10 @@ def main():
                 ("Ensure.TestRigGoesOnWithoutTheDiskette",
                  check_test_rig_goes_on_without_the_diskette()),
                 ("Ensure.MissingWatcom", check_missing_watcom()),
-                ("Npm.SetsPinnedAndComplete", check_npm_sets())]
+                ("Npm.SetsPinnedAndComplete", check_npm_sets()),
+                ("Probe.OneLookWithThePath", check_one_look(os.environ.get("PATH", "")))]
+    with tempfile.TemporaryDirectory() as empty:
+        results.append(("Probe.OneLookWithoutThePath", check_one_look(empty)))
     return report_cases(results)
 
 

@@ -1,8 +1,8 @@
 """Diskette images, made with mtools."""
 
-import shutil
 import subprocess
 
+from dospc.programs import find_command
 from dospc.session import NotInstalled
 
 FLOPPY_SIZES = {360: "360 KB", 720: "720 KB", 1200: "1.2 MB", 1440: "1.44 MB"}
@@ -15,8 +15,9 @@ def make_floppy(path, kilobytes):
     """An empty formatted diskette image of a standard size."""
     if kilobytes not in FLOPPY_SIZES:
         raise ValueError(f"no {kilobytes} KB diskette; there are {sorted(FLOPPY_SIZES)}")
-    if shutil.which("mformat") is None:
+    mformat = find_command("mformat", "mtools")
+    if mformat is None:
         raise NotInstalled("mformat is not installed: run tools/install-deps build "
                            "(Debian package mtools)")
-    subprocess.run(["mformat", "-C", "-f", str(kilobytes), "-i", path, "::"], check=True)
+    subprocess.run([mformat, "-C", "-f", str(kilobytes), "-i", path, "::"], check=True)
     return path

@@ -2,14 +2,15 @@
 the batch CALLed from [autoexec]."""
 
 import os
-import shutil
 import subprocess
 import tempfile
 
 from dospc import files as dosfiles
+from dospc.programs import find_command
 from dospc.session import Emulator, how_it_ended, NotInstalled, Result
 
 DOSBOX = "dosbox"
+DOSBOX_PACKAGE = "dosbox"
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
 UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
 # The BIOS fits drive A: to the diskette (and an empty drive has no type).
@@ -44,7 +45,8 @@ umb=false
 
 def run(session):
     EMULATOR.check(session)
-    if shutil.which(DOSBOX) is None:
+    dosbox = find_command(DOSBOX, DOSBOX_PACKAGE)
+    if dosbox is None:
         raise NotInstalled(f"{DOSBOX} is not installed: run tools/install-deps dosbox "
                            "(Debian package dosbox)")
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosbox-") as scratch:
@@ -60,7 +62,7 @@ def run(session):
         env = dict(os.environ, HOME=home)
         if not session.window:
             env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        timed_out, command = False, (DOSBOX, "-conf", conf, "-noconsole")
+        timed_out, command = False, (dosbox, "-conf", conf, "-noconsole")
         limit = None if session.window else session.time_limit or TIME_LIMIT
         try:
             done = subprocess.run(command, env=env, cwd=scratch, stdout=subprocess.PIPE,

@@ -12,6 +12,7 @@ import tempfile
 from dospc import files as dosfiles
 from dospc.dosbox import DISKETTE_DRIVES, config
 from dospc.paths import BUILD, ROOT
+from dospc.programs import find_command
 from dospc.session import Emulator, how_it_ended, NotInstalled, Result
 
 RUNNER = os.path.join(ROOT, "tools", "node", "dosboxx_session.js")
@@ -56,7 +57,8 @@ def _check(session):
     if f"{ENDCLOSE}.COM" not in session.files:
         raise ValueError(f"a DOSBox-X session needs the helper {ENDCLOSE}.COM among its files "
                          "(dospc.helpers.helper_files)")
-    if shutil.which("node") is None or not os.path.isdir(os.path.join(MODULES, "emulators")):
+    if find_command("node", "nodejs") is None or not os.path.isdir(
+            os.path.join(MODULES, "emulators")):
         raise NotInstalled("node or the npm package emulators is missing: "
                            "run tools/install-deps dosbox-x")
 
@@ -77,8 +79,9 @@ def _attempt(session, scratch):
     with open(conf, "w") as f:
         f.write(_config(session.machine))
     limit = session.time_limit or TIME_LIMIT
-    command = ["node", *NODE_OPTIONS, RUNNER, "--modules", MODULES, "--drive", drive_c,
-               "--conf", conf, "--out", out, "--marker", MARKER, "--time-limit", str(limit)]
+    command = [find_command("node", "nodejs") or "node", *NODE_OPTIONS, RUNNER, "--modules",
+               MODULES, "--drive", drive_c, "--conf", conf, "--out", out, "--marker", MARKER,
+               "--time-limit", str(limit)]
     if session.screenshot:
         command += ["--screenshot", os.path.abspath(session.screenshot)]
     try:

@@ -20,8 +20,9 @@ def put_all(folder, files):
 
 
 def batch(lines):
-    """A batch file: echo off, CR LF line ends."""
-    return ("@ECHO OFF\r\n" + "".join(line + "\r\n" for line in lines)).encode("ascii")
+    """A batch file: echo off, CR LF line ends, in code page 437 (a line's
+    characters reach DOS as their bytes there)."""
+    return ("@ECHO OFF\r\n" + "".join(line + "\r\n" for line in lines)).encode("cp437")
 
 
 def read_all(folder, leave_out=()):

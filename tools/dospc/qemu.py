@@ -10,13 +10,17 @@ isa-debug-exit port."""
 
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
 
 from dospc import files as dosfiles
 from dospc.paths import ROOT
-from dospc.session import Emulator, how_it_ended, NotInstalled, NotPossible, Result
+from dospc.programs import find_command
+from dospc.screens import Screen
+from dospc.session import (UART_ADDRESSES, Emulator, how_it_ended, NotInstalled, NotPossible,
+                           Result)
 
 FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
 # The diskette and its licence, as third_party/freedos/README.md lists them:
@@ -27,6 +31,8 @@ FREEDOS_LICENSE = "COPYING"
 FREEDOS_LICENSE_SHA256 = "8177f97513213526df2cf6184d8ff986c675afb514d4e68a404010521b880643"
 FREEDOS_ORIGIN = "the FreeDOS project (kernel 2040, FreeCOM 0.82 pl 3)"
 QEMU = "qemu-system-i386"
+QEMU_PACKAGE = "qemu-system-x86"
+MTOOLS_PACKAGE = "mtools"
 TIME_LIMIT = 60  # seconds per session (1-4 s normally)
 EXIT_HELPER = "QEMUEXIT.COM"
 DEBUG_EXIT_PORT = 0xF4
@@ -125,8 +131,9 @@ def _cylinders(sectors):
 def _mtools(*args):
     # The images have no geometry mtools would check against a drive.
     env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
-    done = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          check=False)
+    tool = find_command(args[0], MTOOLS_PACKAGE) or args[0]
+    done = subprocess.run([tool, *args[1:]], env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, check=False)
     if done.returncode != 0:
         raise RuntimeError(f"{args[0]} failed: {done.stdout.decode(errors='replace')}")
 
@@ -180,10 +187,140 @@ def read_data_disk(path, folder):
     _mtools("mcopy", "-n", "-o", "-i", _volume(path), "::*", folder)
 
 
-# QEMU numbers its -serial ports COM1 to COM4, at UART_ADDRESSES in order,
-# and SeaBIOS lists them with no gap (the record's uarts_in_order).
-def _uarts(uarts):
-    return ["-serial", "null"] * sum(uarts)
+# Each UART is an isa-serial device at its address, writing what it
+# receives to a file of its own. SeaBIOS probes the four standard addresses
+# and lists the UARTs it finds there with no gap (the record's
+# uarts_in_order); COM1 and COM3 share IRQ 4, COM2 and COM4 IRQ 3, as on a
+# PC, and an added card elsewhere takes IRQ 3 too.
+UART_IRQS = {0x3F8: 4, 0x2F8: 3, 0x3E8: 4, 0x2E8: 3}
+OTHER_UART_IRQ = 3
+
+
+def uart_file(address):
+    return f"uart-{address:03x}.bin"
+
+
+def _uarts(machine):
+    args = []
+    for n, address in enumerate(machine.uart_addresses()):
+        args += ["-chardev", f"file,id=uart{n},path={uart_file(address)}",
+                 "-device", f"isa-serial,iobase={address:#x},"
+                 f"irq={UART_IRQS.get(address, OTHER_UART_IRQ)},chardev=uart{n}"]
+    return args
+
+
+def listing_fix(machine):
+    """The batch line that takes the unlisted UARTs at standard addresses
+    out of SeaBIOS's COM table and count (BDASET: the table it keeps, the
+    equipment byte with the count of the listed UARTs), or None."""
+    if not set(machine.unlisted_uarts) & set(UART_ADDRESSES):
+        return None
+    listed = [a for a, present in zip(UART_ADDRESSES, machine.uarts) if present]
+    table = listed + [0] * (4 - len(listed))
+    return ("BDASET " + " ".join(f"{w:X}" for w in table)
+            + f" {EMULATOR.power_on_equipment(len(listed)):X}")
+
+
+# The floppy controller's writes, as QEMU traces them; the head's travel
+# comes from its SEEK and RECALIBRATE commands.
+FDC_TRACE = "fdc.trace"
+FDC_DATA_REGISTER = 5  # the FIFO, base + 5 (3F5h)
+FDC_PARAMETERS = {  # command (low 5 bits) -> parameter bytes that follow it
+    0x02: 8, 0x03: 2, 0x04: 1, 0x05: 8, 0x06: 8, 0x07: 1, 0x08: 0, 0x09: 8, 0x0A: 1, 0x0C: 8,
+    0x0D: 5, 0x0E: 0, 0x0F: 2, 0x10: 0, 0x11: 8, 0x12: 1, 0x13: 3, 0x14: 0, 0x16: 8, 0x18: 0,
+    0x19: 8, 0x1D: 8}
+FDC_RECALIBRATE, FDC_SEEK = 0x07, 0x0F
+FDC_RELATIVE_SEEK = 0x80  # with SEEK: the cylinder byte is a step count
+FDC_SEEK_INWARD = 0x40
+
+
+def head_travel(trace):
+    """The cylinders the head was sent to, in order, each stop once: from
+    QEMU's trace of the floppy controller's port writes (fdc_ioport_write
+    lines). RECALIBRATE goes to cylinder 0; a relative SEEK steps."""
+    data = [int(line.split()[-1], 16) for line in trace.splitlines()
+            if " reg " in line and int(line.split(" reg ")[1].split()[0], 16) == FDC_DATA_REGISTER]
+    stops, cylinder, i = [], 0, 0
+    while i < len(data):
+        command = data[i]
+        count = FDC_PARAMETERS.get(command & 0x1F, 0)
+        parameters = data[i + 1:i + 1 + count]
+        i += 1 + count
+        if len(parameters) < count:
+            break
+        if command & 0x1F == FDC_RECALIBRATE:
+            cylinder = 0
+        elif command & 0x1F == FDC_SEEK:
+            if command & FDC_RELATIVE_SEEK:
+                step = parameters[1]
+                cylinder = max(0, cylinder + step if command & FDC_SEEK_INWARD else
+                               cylinder - step)
+            else:
+                cylinder = parameters[1]
+        else:
+            continue
+        if not stops or stops[-1] != cylinder:
+            stops.append(cylinder)
+    return tuple(stops)
+
+
+# QEMU's monitor, on a socket of the session's own: at the time limit it
+# saves the text screen (the data area and both text windows) before QEMU
+# is told to quit.
+MONITOR = "monitor.sock"
+BDA_DUMP, VIDEO_DUMP = "bda.bin", "video.bin"
+BDA_ADDRESS, VIDEO_ADDRESS, VIDEO_SIZE = 0x400, 0xB0000, 0x10000
+MONITOR_WAIT = 5  # seconds for each answer
+
+
+def _monitor(path, commands):
+    """Sends `commands` to QEMU's monitor at `path`, each after its prompt;
+    OSError when it does not answer."""
+    with socket.socket(socket.AF_UNIX) as monitor:
+        monitor.settimeout(MONITOR_WAIT)
+        monitor.connect(path)
+        for command in commands:
+            said = b""
+            while not said.endswith(b"(qemu) "):
+                chunk = monitor.recv(4096)
+                if not chunk:
+                    return
+                said += chunk
+            monitor.sendall(command.encode("ascii") + b"\n")
+        # Until QEMU closes it: a monitor closed at once drops what it has
+        # not read yet.
+        while monitor.recv(4096):
+            pass
+
+
+def last_screen(scratch):
+    """The text screen from the monitor's memory dumps, or None."""
+    try:
+        with open(os.path.join(scratch, BDA_DUMP), "rb") as f:
+            bda = f.read()
+        with open(os.path.join(scratch, VIDEO_DUMP), "rb") as f:
+            video = f.read()
+    except OSError:
+        return None
+    if len(bda) < 0x100 or len(video) < VIDEO_SIZE:
+        return None
+    # As MEMSAVE saves screens.SCREEN_MEMORY.
+    saved = (bda[0x49:0x4C] + bda[0x50:0x52] + bda[0x84:0x85] + video[:0xFA0]
+             + video[0x8000:0x8FA0])
+    return Screen.from_memory(saved)
+
+
+def _stop(qemu, scratch):
+    """At the time limit: the screen saved through the monitor, then QEMU
+    told to quit, or killed (this QEMU alone, by its process id)."""
+    try:
+        _monitor(os.path.join(scratch, MONITOR),
+                 ["stop", f"pmemsave {BDA_ADDRESS:#x} 256 {BDA_DUMP}",
+                  f"pmemsave {VIDEO_ADDRESS:#x} {VIDEO_SIZE:#x} {VIDEO_DUMP}", "quit"])
+        return qemu.communicate(timeout=MONITOR_WAIT)[0]
+    except (OSError, subprocess.TimeoutExpired):
+        qemu.kill()
+        return qemu.communicate()[0]
 
 
 def _floppy_drive(machine, floppy):
@@ -209,8 +346,9 @@ def command_line(machine, boot, data, floppy, window=False):
         raise NotPossible(refusal)
     # TCG, not KVM: a real-mode DOS exits to the host at every port access,
     # which made KVM about eight times slower here.
-    args = [QEMU, "-machine", "pc", "-accel", "tcg", "-nodefaults", "-no-reboot", "-m", "16",
-            "-vga", EMULATOR.video(machine), "-boot", "order=c"]
+    args = [find_command(QEMU, QEMU_PACKAGE) or QEMU, "-machine", "pc", "-accel", "tcg",
+            "-nodefaults", "-no-reboot", "-m", "16", "-vga", EMULATOR.video(machine),
+            "-boot", "order=c"]
     if not window:
         args += ["-display", "none"]
     if CPUS[machine.cpu]:
@@ -218,18 +356,20 @@ def command_line(machine, boot, data, floppy, window=False):
     args += _hard_disk("boot", boot, 0, boot_cylinders())
     args += _hard_disk("data", data, 1, DATA_CYLINDERS)
     args += _floppy_drive(machine, floppy)
-    args += _uarts(machine.uarts)
+    args += _uarts(machine)
     args += ["-device", f"isa-debug-exit,iobase={DEBUG_EXIT_PORT:#x},iosize=0x04"]
+    args += ["-trace", f"fdc_ioport_write,file={FDC_TRACE}",
+             "-monitor", f"unix:{MONITOR},server=on,wait=off"]
     return args
 
 
 def what_is_missing():
     """One line naming what to install or where the image should be, or None."""
-    if shutil.which(QEMU) is None:
+    if find_command(QEMU, QEMU_PACKAGE) is None:
         return (f"{QEMU} is not installed: run tools/install-deps qemu "
                 "(Debian package qemu-system-x86, which brings SeaBIOS)")
     for tool in ("mformat", "mcopy"):
-        if shutil.which(tool) is None:
+        if find_command(tool, MTOOLS_PACKAGE) is None:
             return f"{tool} is not installed: run tools/install-deps build (Debian package mtools)"
     return diskette_missing()
 
@@ -254,6 +394,10 @@ def run(session):
     if EXIT_HELPER not in session.files:
         raise ValueError(f"{EXIT_HELPER} is not among the session's files: take the helpers "
                          "through dospc.helpers.helper_files")
+    fix = listing_fix(session.machine)
+    if fix and f"{fix.split()[0]}.COM" not in session.files:
+        raise ValueError(f"unlisted UARTs at standard addresses need {fix.split()[0]}.COM "
+                         "among the session's files, to take them out of the COM table")
     with tempfile.TemporaryDirectory(prefix="dosmaint-qemu-") as scratch:
         boot, data = os.path.join(scratch, "boot.img"), os.path.join(scratch, "data.img")
         # A copy of the diskette: QEMU locks its images, and DOS may write to it.
@@ -264,7 +408,9 @@ def run(session):
         folder = os.path.join(scratch, "files")
         os.makedirs(folder)
         own = dosfiles.stage(folder, session)
-        make_boot_disk(boot, AUTOEXEC, CONFIG)
+        autoexec = AUTOEXEC if not fix else AUTOEXEC.replace(
+            f"CALL {dosfiles.BATCH}", f"{fix}\nCALL {dosfiles.BATCH}")
+        make_boot_disk(boot, autoexec, CONFIG)
         make_data_disk(data, folder)
         limit = None if session.window else session.time_limit or TIME_LIMIT
         qemu = subprocess.Popen(args, cwd=scratch, stdin=subprocess.DEVNULL,
@@ -273,15 +419,14 @@ def run(session):
         try:
             output, _ = qemu.communicate(timeout=limit)
         except subprocess.TimeoutExpired:
-            qemu.kill()  # this QEMU alone, by its process id
-            output, _ = qemu.communicate()
+            output = _stop(qemu, scratch)
             timed_out = True
         console = output.decode(errors="replace")
         ended = how_it_ended(qemu.returncode)
         if timed_out:
-            ended = f"killed at its time limit of {limit} s"
+            ended = f"stopped at its time limit of {limit} s"
             console += (f"\nQEMU (process {qemu.pid}) did not end within {limit} s and was "
-                        "killed; the files are what DOS had written by then\n")
+                        "stopped; the files are what DOS had written by then\n")
         elif qemu.returncode != EXIT_STATUS:
             ended += f", not through {EXIT_HELPER}"
             console += f"\nQEMU ended with status {qemu.returncode}, not through {EXIT_HELPER}\n"
@@ -293,8 +438,21 @@ def run(session):
             read_data_disk(data, results)
         except RuntimeError as e:  # a disk left half-written by a killed QEMU
             console += f"\nthe session's disk could not be read back: {e}\n"
+        received = {}
+        for address in session.machine.uart_addresses():
+            try:
+                with open(os.path.join(scratch, uart_file(address)), "rb") as f:
+                    received[address] = f.read()
+            except OSError:
+                received[address] = b""
+        try:
+            with open(os.path.join(scratch, FDC_TRACE)) as f:
+                travel = head_travel(f.read())
+        except OSError:
+            travel = None
         return Result(dosfiles.read_all(results, leave_out=own), timed_out, console, ended,
-                      tuple(args))
+                      tuple(args), received, travel,
+                      last_screen(scratch) if timed_out else None)
 
 
 # SeaBIOS on QEMU's PC: no printer or game port at power-on.
@@ -304,5 +462,5 @@ EMULATOR = Emulator(
     default_video=VIDEO_CARDS[0],
     session_drive=SESSION_DRIVE, equipment=0x00, uarts_in_order=True,
     drive_types=(0, *(d for d in FLOPPY_DRIVE_TYPES if d)), drive_for=AUTO_DRIVES,
-    reads_across_64k=False, window=True, screenshot=False,
-    video_notes={"std": "QEMU's standard VGA"})
+    reads_across_64k=False, window=True, screenshot=False, unlisted_uarts=True,
+    head_travel=True, video_notes={"std": "QEMU's standard VGA"})

@@ -11,6 +11,9 @@ from typing import Callable
 UART_ADDRESSES = (0x3F8, 0x2F8, 0x3E8, 0x2E8)
 DEFAULT_UARTS = (True, True, False, False)  # COM1 and COM2, as most PCs
 SERIAL_COUNT_SHIFT = 1  # the equipment byte's (40:11h) serial-port count, bits 1-3
+# A UART takes eight I/O ports; where an added card may put one.
+UART_PORTS = 8
+MIN_UART, MAX_UART = 0x100, 0x3F8
 
 
 @dataclass(frozen=True)
@@ -25,6 +28,16 @@ class Machine:
     # the emulator's own choice, fitted to the diskette. Only emulators with
     # drive types (Emulator.drive_types) take one.
     floppy_drive: int = None
+    # I/O addresses of more UARTs, which the COM table does not list (a card
+    # added after power-on): where the BIOS found one, the back end takes it
+    # out of the table and the count before the batch runs. Only emulators
+    # with Emulator.unlisted_uarts take them.
+    unlisted_uarts: tuple = ()
+
+    def uart_addresses(self):
+        """Every UART's address: the standard ones it has, then the unlisted."""
+        return tuple(a for a, present in zip(UART_ADDRESSES, self.uarts) if present) + tuple(
+            self.unlisted_uarts)
 
 
 @dataclass
@@ -50,12 +63,20 @@ class Result:
     """The files on the session's drive after the batch (upper-case names),
     whether the session had to be stopped at its time limit, and what the
     emulator itself printed (its log or console, for error messages); how
-    the emulator ended (Ended) and the command line that started it."""
+    the emulator ended (Ended) and the command line that started it.
+    Where the back end sees them: what each UART received, by its address
+    (Emulator.unlisted_uarts); the cylinders the floppy controller sent the
+    head to, in order (Emulator.head_travel); and, for a session stopped at
+    its time limit, the text screen as it was then (a Screen; None: not
+    taken)."""
     files: dict
     timed_out: bool = False
     console: str = ""
     ended: str = ""
     command: tuple = ()
+    received: dict = field(default_factory=dict)
+    head_travel: tuple = None
+    last_screen: object = None
 
     def what_is_missing(self, *names):
         """A sentence for the names the batch did not write, or None."""
@@ -117,6 +138,10 @@ class Emulator:
     reads_across_64k: bool   # INT 13h reads into a buffer across 64 KiB, as no floppy DMA can
     window: bool             # can show its window (Session.window)
     screenshot: bool         # can save the screen as a PNG (Session.screenshot)
+    # Can have UARTs that the COM table does not list (Machine.unlisted_uarts)
+    # and says what every UART received (Result.received).
+    unlisted_uarts: bool = False
+    head_travel: bool = False  # says where the floppy controller sent the head
     # Video card: what it is, in words, where its name does not say.
     video_notes: dict = field(default_factory=dict, hash=False, compare=False)
 
@@ -160,10 +185,31 @@ class Emulator:
             return no(kind, f"its drives are of {_words(kinds)}")
         if drive == 0 and diskette:
             return no("a diskette in a PC without a floppy drive", "drive A: is not there")
+        if machine.unlisted_uarts:
+            why = self._unlisted_refusal(machine)
+            if why:
+                return no(f"a UART at {_words(f'{a:03X}h' for a in machine.unlisted_uarts)} "
+                          "that the COM table does not list", why)
         if window and not self.window:
             return no("a window", "it runs here without one")
         if screenshot and not self.screenshot:
             return no("a screenshot", "its back end cannot take one")
+        return None
+
+    def _unlisted_refusal(self, machine):
+        if not self.unlisted_uarts:
+            # Measured on DOSBox 0.74 and DOSBox-X: with COM3 registered in
+            # the table, ECHO HELLO>COM3 writes a file named COM3.
+            return ("its DOS has a COMn device only for the serial ports of its own "
+                    "configuration, whatever the BIOS's COM table says, and it says nothing of "
+                    "what its UARTs receive")
+        addresses = machine.uart_addresses()
+        for a in machine.unlisted_uarts:
+            if a % UART_PORTS or not MIN_UART <= a <= MAX_UART:
+                return (f"a UART's eight ports start at a multiple of 8 from {MIN_UART:X}h to "
+                        f"{MAX_UART:X}h, not at {a:X}h")
+            if addresses.count(a) > 1:
+                return f"there is one UART at {a:03X}h already"
         return None
 
     def check(self, session):
