@@ -7,13 +7,18 @@ namespace {
 
 const uint8_t kBreakExit = 255;
 
+// ^C and a line end; from kLineEndAt on, the line end alone: the image
+// holds one text for both.
+const char kCaretCLineEnd[] = "^C\r\n";
+const unsigned kLineEndAt = 2;
+
 }  // namespace
 
 void WriteLine() {
-  Write("\r\n");
+  Write(kCaretCLineEnd + kLineEndAt);
   if (!platform::BreakPressed()) return;
   while (platform::KeyAvailable()) platform::ReadKey();
-  Write("^C\r\n");
+  Write(kCaretCLineEnd);
   EndProgram(kBreakExit);
 }
 
