@@ -35,8 +35,8 @@ void SplitParams(const uint8_t* at, const uint8_t* end);
 // Appends one item holding the first 79 of the `length` characters at
 // `chars`, 1 to 255, a first '-' read as '/', to the list that
 // BuildArgList started. A full heap is fatal error 203, raised here.
-// `length` in 16 bits: a register that keeps it across the allocation
-// takes no byte.
+// `length` in 16 bits, as the pointer difference that SplitParams passes:
+// a byte of it would keep that loop's pointer out of a register.
 void AppendArg(const uint8_t* chars, uint16_t length);
 
 // The items' texts in order; empty texts once the items run out.
