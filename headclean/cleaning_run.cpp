@@ -29,8 +29,9 @@ void ReadTrack(uint8_t track) {
 }
 
 // Asks the BIOS for the drive's geometry; may replace LastTrack or end the
-// program on a fixed or RAM disk.
-void DetectDrive() {
+// program on a fixed or RAM disk. Inline, as CleanPass: each has one call,
+// in RunCleaner, where its code costs no call.
+inline void DetectDrive() {
   platform::DiskStatus status = platform::GetDriveParameters(settings.DriveNumber);
   if (status.failed) return;
   if (ReportsNoGeometry(status.cx)) FailWith(kFixedDiskText);
@@ -39,7 +40,7 @@ void DetectDrive() {
 }
 
 // One pass: a read at track 0, then one at LastTrack.
-void CleanPass() {
+inline void CleanPass() {
   ReadTrack(0);
   ReadTrack(settings.LastTrack);
 }
