@@ -120,8 +120,9 @@ void ShowSettings(const char* heading) {
 // The install rule of port `index` (0 for COM1) on `equipment`, as read
 // before any change: previous-port check, count change, address write, then
 // the new settings. Returns the exit code: when the previous port is
-// missing, nothing is written but the message.
-uint8_t InstallPort(uint16_t index, uint16_t address) {
+// missing, nothing is written but the message. Inline: its one call is the
+// command's last step.
+inline uint8_t InstallPort(uint16_t index, uint16_t address) {
   if (index != 0 && ReadComAddress(index - 1) == 0) {
     previous_missing[kPreviousPortDigit] = static_cast<char>('0' + index);
     WriteLines(previous_missing);
