@@ -77,9 +77,11 @@ uint16_t ReadKey();
 
 // ---- BIOS disk (INT 13h) --------------------------------------------------
 
+// Two words: the DOS build's compiler returns a 4-byte record in DX:AX, a
+// 3-byte one only through memory.
 struct DiskStatus {
-  bool failed;  // CF after the call
-  uint16_t cx;  // CX: CH cylinder low bits, CL bits 6-7 cylinder high bits, 0-5 sector
+  uint16_t failed;  // CF after the call: 0 when clear, not 0 when set
+  uint16_t cx;      // CX: CH cylinder low bits, CL bits 6-7 cylinder high bits, 0-5 sector
 };
 
 // AH=08h: get drive parameters of `drive`.

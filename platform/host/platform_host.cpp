@@ -173,8 +173,8 @@ DiskStatus GetDriveParameters(uint8_t drive) {
   m.disk_calls.push_back({0x08, 0, 0, drive, 0});
   auto found = m.drives.find(drive);
   DriveScript script = found == m.drives.end() ? NoDrive() : found->second;
-  if (script.params_fail) return {true, 0};
-  return {false, script.params_cx};
+  if (script.params_fail) return {1, 0};
+  return {0, script.params_cx};
 }
 
 void ReadSectors(uint8_t count, uint16_t cx, uint16_t dx, void* buffer) {

@@ -229,7 +229,7 @@ namespace platform {
 inline DiskStatus GetDriveParameters(uint8_t drive) {
   uint32_t answer = dos_get_drive_parameters(drive);
   DiskStatus status;
-  status.failed = static_cast<uint16_t>(answer) != 0;
+  status.failed = static_cast<uint16_t>(answer);  // the SBB: FFFFh where CF was set
   status.cx = static_cast<uint16_t>(answer >> 16);
   return status;
 }
