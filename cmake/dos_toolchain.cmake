@@ -61,15 +61,17 @@ set(dos_flags
     # rest that wpp takes of C++11 and later.
     -za0x
     # No padding between data members and objects: the programs' tables
-    # and texts as they are written. UARTSET -44 bytes, HEADSWP -22.
+    # and texts as they are written. UARTSET -54 bytes, HEADSWP -54.
     -zp1
     # Each function in a segment of its own: the compiler then never jumps
     # from one function into another's code to share its tail, which the
     # stack check could not follow (without it, the DOS helpers' did), and
     # the link drops each function that nothing calls (option eliminate).
+    # It costs UARTSET 5 bytes, HEADSWP none.
     -zm
-    # memcpy and memset inline (REP MOVSB, REP STOSB): no library call, and
-    # smaller than one. UARTSET -28, HEADSWP -56.
+    # memcpy and memset inline (REP MOVSB, REP STOSB): without it they are
+    # calls into the C library, which the programs do not have (the link
+    # fails).
     -oi
     # Every unit sees platform/dos/watcom.h first: the registers that every
     # function may change.
@@ -95,7 +97,7 @@ set(dos_link_flags
     # refuses `format dos com`, so the format is named here in full.
     format dos com
     # What no code reaches is dropped: each function and object that
-    # nothing refers to (-zm).
+    # nothing refers to (-zm). UARTSET -8 bytes.
     option eliminate
     # The link map names every function, a unit's own (static) ones too:
     # the checks after the link (cmake/com_check.cmake) tell the functions
