@@ -10,13 +10,11 @@ immediate shift count, PUSH of an immediate, IMUL with an immediate).
 Prints each one that fails, with its address.
 """
 
-import argparse
 import os
 import re
 import sys
 
 import stack_depth
-import wlink_map
 
 # The 8086's mnemonics as objdump spells them in AT&T syntax, without the
 # operand-size suffix (b or w) that it adds with -M suffix.
@@ -69,14 +67,8 @@ def check(instructions):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("com", help="the program")
-    parser.add_argument("--map", required=True, help="its link map")
-    parser.add_argument("--objdump", default="objdump")
-    args = parser.parse_args()
-    start, end = wlink_map.read(args.map).code_range()
-    instructions, _ = stack_depth.disassemble(args.com, start, end, args.objdump)
+    args = stack_depth.program_parser(__doc__).parse_args()
+    _, start, end, instructions = stack_depth.program_code(args)
     name = os.path.basename(args.com)
     found = check(instructions)
     for address, text, why in found:

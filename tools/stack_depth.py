@@ -249,20 +249,34 @@ def deepest(instructions, symbols, entry, stack_top, memory=None):
     return Program(instructions, symbols, stack_top, memory).walk(entry, measured=False)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
+def program_parser(doc):
+    """The command line of a check of a linked program: the .COM, its link
+    map, the objdump to disassemble it with."""
+    parser = argparse.ArgumentParser(description=doc,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("com", help="the program")
     parser.add_argument("--map", required=True, help="its link map")
     parser.add_argument("--objdump", default="objdump")
+    return parser
+
+
+def program_code(args):
+    """(link map, its code's start and end, the code disassembled) of the
+    program that `args` (program_parser's) name."""
+    link_map = wlink_map.read(args.map)
+    start, end = link_map.code_range()
+    instructions, _ = disassemble(args.com, start, end, args.objdump)
+    return link_map, start, end, instructions
+
+
+def main():
+    parser = program_parser(__doc__)
     parser.add_argument("--interrupt-room", type=int, default=0,
                         help="bytes that interrupts need on top of the deepest path")
     parser.add_argument("--check", action="store_true",
                         help="fail where the stack reserved is smaller than both")
     args = parser.parse_args()
-    link_map = wlink_map.read(args.map)
-    start, end = link_map.code_range()
-    instructions, _ = disassemble(args.com, start, end, args.objdump)
+    link_map, start, end, instructions = program_code(args)
     symbols = {address: name for name, address in link_map.symbols.items()
                if start <= address < end}
     name = os.path.basename(args.com)
