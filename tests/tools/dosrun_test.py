@@ -946,9 +946,7 @@ def check_screenshot_batch(dos, helpers):
 
 
 # Runs of the whole programs on the 8086 and the 286, as on the 80386, and
-# pictures of them on each card that those PCs had: these need programs and
-# helpers built for the 8086 (DosRun.oldcpus skips them with the reason
-# where the build's need an 80386).
+# pictures of them on each card that those PCs had.
 OLD_CPU_RUN_CASES = [
     RunCase("UartsetOn8086Cga", X + ["--cpu", "8086", "--machine", "cga", "UARTSET", "COM3",
                                      "3E8"], on_pc(COM3_EXAMPLE, "dosbox-x")),
@@ -979,28 +977,7 @@ def check_old_cpu_shot(cpu, card, program, dos, helpers):
     return []
 
 
-def needing_386(dos, helpers):
-    """The programs and helpers of a run that hold the 80386 check's text."""
-    paths = [os.path.join(dos, f"{p}.COM") for p in dosrun_cli.PROGRAMS] + [
-        os.path.join(helpers, f"{h}.COM") for h in dosrun_cli.HELPERS]
-    needing = []
-    for path in paths:
-        with open(path, "rb") as f:
-            if b"Needs an 80386 or later." in f.read():
-                needing.append(os.path.basename(path))
-    return needing
-
-
-SKIPPED = 77  # CTest's SKIP_RETURN_CODE for DosRun.oldcpus
-
-
 def old_cpus(dos, helpers):
-    needing = needing_386(dos, helpers)
-    if needing:
-        print(f"skipped: {', '.join(needing)} of this build need an 80386 (they hold "
-              "\"Needs an 80386 or later.\"), and these runs are of the whole programs on "
-              "an 8086 and a 286")
-        return SKIPPED
     with ThreadPoolExecutor(len(OLD_CPU_RUN_CASES) + len(OLD_CPU_SHOTS)) as pool:
         runs = pool.map(lambda c: (f"Run.{c.name}", check_run(c, dos, helpers)),
                         OLD_CPU_RUN_CASES)
