@@ -418,7 +418,7 @@ ABORT = "(A)bort, (I)gnore, (R)etry, (F)ail?"
 
 
 def helper_refusing(session):
-    files = dict(ending_with(0)(session).files, **{"BEFORE.TXT": b"Needs an 80386 or later.\r\n"})
+    files = dict(ending_with(0)(session).files, **{"BEFORE.TXT": b"Not enough memory\r\n"})
     return Result(files)
 
 
@@ -497,7 +497,7 @@ EXIT_CASES = [
              dosrun_cli.FAILED, ("'\u20ac'", "usage:"), ("prepare", None, no_build)),
     # A helper that cannot run on the PC says so in its record's place.
     ExitCase("HelperRefused", ["UARTSET"], dosrun_cli.DID_NOT_RUN,
-             ("could not make its record BEFORE.TXT", "Needs an 80386 or later."),
+             ("could not make its record BEFORE.TXT", "Not enough memory"),
              (dosrun_cli, "run_session", helper_refusing), printed=""),
     # The program's own code among dosrun's: it passes, and dosrun says whose it is.
     *(ExitCase(f"ProgramEndsWith{code}", ["UARTSET"], code,
