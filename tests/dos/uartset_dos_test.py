@@ -4,7 +4,6 @@ set-up."""
 
 import argparse
 import dataclasses
-import os
 import re
 import sys
 from dataclasses import dataclass
@@ -17,6 +16,7 @@ from support.link_map import memory_paragraphs
 from dospc.records import BdaDump, parse_run, run_lines
 from support.report import report_cases, run_sessions
 from dospc.screens import Screen
+import wlink_map
 
 # (COM table, equipment byte), as BDASET sets them: DOSBox's bits.
 TWO_PORTS = ((0x03F8, 0x02F8, 0x0000, 0x0000), 0xD4)
@@ -200,7 +200,21 @@ def wrapped(transcript, columns):
                         for i in range(0, max(len(line), 1), columns))
 
 
-def check_case(index, case, result, com_size, session_vectors):
+def function_at(map_file, place):
+    """The name of the function whose code holds the call that returns to
+    `place` (an offset in the program's code), from the link map; None
+    outside the code. The byte before the return address is taken: a call
+    that does not return may be a function's last instruction."""
+    link_map = wlink_map.read(map_file)
+    start, end = link_map.code_range()
+    address = 0x100 + place - 1
+    if not start <= address < end:
+        return None
+    return max((a, wlink_map.function_name(name)) for name, a in link_map.symbols.items()
+               if start <= a <= address)[1]
+
+
+def check_case(index, case, result, map_file, session_vectors):
     """Returns the list of what went wrong in one case. `session_vectors` are
     vectors 1Bh/23h as the session began: a run that left its own handler
     behind shows in every later case too."""
@@ -230,8 +244,12 @@ def check_case(index, case, result, com_size, session_vectors):
     m = re.fullmatch(case.stdout.encode(), run.stdout)
     if not m:
         errors.append(f"standard output {run.stdout!r}, expected {case.stdout!r}")
-    elif "offset" in m.groupdict() and not int(m.group("offset"), 16) < com_size:
-        errors.append(f"fault offset {m.group('offset')} outside the program's code")
+    elif "offset" in m.groupdict():
+        # The place of the fault is the call that raised it, in the argument
+        # list's code.
+        at = function_at(map_file, int(m.group("offset"), 16))
+        if at != "AppendArg":
+            errors.append(f"fault offset {m.group('offset')} in {at}, expected in AppendArg")
 
     mode_after = case.mode_after if case.mode_after is not None else case.video[0]
     screen = Screen.parse(files[f"S{index}.TXT"])
@@ -281,9 +299,8 @@ def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
         return [(case.name, [result.what_is_missing("P0.TXT") + "\n" + result.console[-2000:]])
                 for case in cases]
     session_vectors = BdaDump.parse(result.files["P0.TXT"]).vectors
-    com_size = os.path.getsize(uartset)
     return [("DriveAsAsked", check_pc(emulator, machine, result.files.get("DRIVE.TXT")))] + [
-        (case.name, check_case(index, case, result, com_size, session_vectors))
+        (case.name, check_case(index, case, result, map_file, session_vectors))
         for index, case in enumerate(cases)]
 
 
