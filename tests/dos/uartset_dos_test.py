@@ -210,8 +210,8 @@ def function_at(map_file, place):
     address = 0x100 + place - 1
     if not start <= address < end:
         return None
-    return max((a, wlink_map.function_name(name)) for name, a in link_map.symbols.items()
-               if start <= a <= address)[1]
+    return max(((a, wlink_map.function_name(name)) for name, a in link_map.symbols.items()
+                if start <= a <= address), default=(start, "the start-up"))[1]
 
 
 def check_case(index, case, result, map_file, session_vectors):
