@@ -741,6 +741,17 @@ def web(options, prepare):
         return serve_web(server)
 
 
+def run_or_failure(options, dos, helpers):
+    """(standard output, exit status, standard error) of a run as main() gives
+    them: the program's exit code, or DID_NOT_RUN with dosrun's account of a
+    session that failed ("" when none did)."""
+    try:
+        out, status, _ = run_program(options, dos, helpers)
+    except SessionFailed as e:
+        return e.shown, DID_NOT_RUN, failure_text(options, e)
+    return out, status, ""
+
+
 def main(argv, prepare=prepare_run):
     """Returns the program's exit code, or one of dosrun's own (FAILED,
     DID_NOT_RUN, NOT_INSTALLED) with the reason on standard error."""
@@ -759,18 +770,17 @@ def main(argv, prepare=prepare_run):
     try:
         if options.web:
             return web(options, prepare)
-        out, exit_code, _ = run_program(options, *prepare(options))
+        out, exit_code, said = run_or_failure(options, *prepare(options))
     except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return NOT_INSTALLED
-    except SessionFailed as e:
-        sys.stdout.write(e.shown)
-        sys.stderr.write(failure_text(options, e))
-        return DID_NOT_RUN
     except (BuildFailed, NotPossible) as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return FAILED
     sys.stdout.write(out)
+    if said:
+        sys.stderr.write(said)
+        return DID_NOT_RUN
     if exit_code is None:
         sys.stderr.write("dosrun: the program's exit code is not one the batch tells exactly\n")
         return FAILED

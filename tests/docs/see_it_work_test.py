@@ -63,12 +63,8 @@ def matches(shown, printed):
 def check(transcript, dos, helpers):
     """Runs the command as main() does, without swapping sys.stdout (the
     transcripts run side by side): its output and its failure's text."""
-    options = dosrun_cli.parse_command_line(transcript.argv)
-    try:
-        out, status, _ = dosrun_cli.run_program(options, dos, helpers)
-        err = ""
-    except dosrun_cli.SessionFailed as e:
-        out, status, err = e.shown, dosrun_cli.DID_NOT_RUN, dosrun_cli.failure_text(options, e)
+    out, status, err = dosrun_cli.run_or_failure(
+        dosrun_cli.parse_command_line(transcript.argv), dos, helpers)
     printed = [PROCESS.sub("(process N)", line) for line in (out + err).split("\n")[:-1]]
     shown = [PROCESS.sub("(process N)", line) for line in transcript.shown]
     errors = [] if status == transcript.status else [

@@ -849,12 +849,8 @@ QEMU_TAIL_CASES = [
 def check_tail(case, dos, helpers):
     """dosrun's exit status and the end of what it prints (as main() prints
     them, without swapping standard output: the cases run side by side)."""
-    options = dosrun_cli.parse_command_line(case.argv)
-    try:
-        printed, status, _ = dosrun_cli.run_program(options, dos, helpers)
-        said = ""
-    except dosrun_cli.SessionFailed as e:
-        printed, status, said = e.shown, dosrun_cli.DID_NOT_RUN, dosrun_cli.failure_text(options, e)
+    printed, status, said = dosrun_cli.run_or_failure(
+        dosrun_cli.parse_command_line(case.argv), dos, helpers)
     errors = [] if status == case.status else [
         f"exit status {status}, expected {case.status}; standard error {said!r}"]
     if not printed.endswith(case.tail):
