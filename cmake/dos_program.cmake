@@ -1,7 +1,8 @@
 # The DOS programs, in both builds. add_com_program defines each once, in
 # the folder of its sources, and each build reads that its own way:
-# - the DOS build (cmake/dos_toolchain.cmake, which sets DOS) makes NAME.COM
-#   an executable linked to its libraries, and checks it;
+# - the DOS build (cmake/dos_toolchain.cmake, which sets DOS) makes NAME an
+#   executable linked to its libraries (NAME.elf), checks it and copies the
+#   flat NAME.COM out of it;
 # - the host build drives the DOS build, as its external project `dos` in
 #   build/dos-build, and has NAME as a target of its own that brings `dos`
 #   up to date, with the paths of NAME.COM (property COM_FILE) and of its
@@ -13,6 +14,7 @@ if(DOS)
   set(DOSMAINT_COM_ROOT ${CMAKE_BINARY_DIR} CACHE PATH
       "The folder under which the .COM programs go (dos/, tests/dos/helpers/, ...)")
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  find_program(DOS_OBJCOPY objcopy REQUIRED)
   find_program(DOS_OBJDUMP objdump REQUIRED)
   set(DOS_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/com_check.cmake)
   set(DOS_STACK_SCRIPT ${PROJECT_SOURCE_DIR}/tools/stack_depth.py)
@@ -36,19 +38,22 @@ endif()
 #                 [LIBRARIES lib...] [SOURCES src...] [OUTPUT_DIRECTORY dir]
 #                 [EXCLUDE_FROM_ALL] [OWN_START_UP])
 # NAME.COM in OUTPUT_DIRECTORY (default: dos): the start-up code, the
-# sources and the libraries, with the DOS platform, linked at origin 100h.
-# The platform comes with the libraries (each one that uses the seam links
-# `platform`); a program without libraries links it itself. STACK_SIZE is
-# the stack reserved (else the start-up's 4 KiB); HEAP_RESERVE the heap room
-# that the start-up asks of the memory granted besides (else none). After
-# the link the build checks the program (cmake/com_check.cmake): it fails
-# where the program is above MAX_SIZE bytes, where its code holds an
-# instruction that an 8086 lacks (tools/cpu_check.py), or where STACK_SIZE is
-# less than the deepest path through its code plus DOS_INTERRUPT_ROOM
-# (tools/stack_depth.py), and removes the program then; every build prints
-# its size. OWN_START_UP: the sources are the whole program, start-up and
-# all, and it stays on DOS's stack: no platform, no stack check. The host
-# build names only the programs that are built by default.
+# sources and the libraries, with the DOS platform, linked at origin 100h by
+# platform/dos/com.ld. The platform comes with the libraries (each one that
+# uses the seam links `platform`); a program without libraries links it
+# itself. STACK_SIZE is the stack reserved (else com.ld's 4 KiB);
+# HEAP_RESERVE the heap room that the start-up asks of the memory granted
+# besides (else none). The link fails where a global needs a constructor
+# (com.ld). After it the build checks the program (cmake/com_check.cmake):
+# it fails where the program is above MAX_SIZE bytes, where the code before
+# the start-up's processor check holds an instruction that an 8086 lacks
+# (tools/cpu_check.py), where STACK_SIZE is less than the deepest path
+# through its code plus DOS_INTERRUPT_ROOM (tools/stack_depth.py), or where
+# it does not fit its segment, and removes the program then; every build
+# prints its size. OWN_START_UP: the sources are the whole program,
+# start-up and all, in 8086 instructions throughout, and it stays on DOS's
+# stack: no platform, no stack check. The host build names only the
+# programs that are built by default.
 function(add_com_program name)
   cmake_parse_arguments(PARSE_ARGV 1 COM "EXCLUDE_FROM_ALL;OWN_START_UP"
                         "MAX_SIZE;STACK_SIZE;HEAP_RESERVE;OUTPUT_DIRECTORY" "LIBRARIES;SOURCES")
@@ -78,10 +83,10 @@ function(add_com_program name)
     set(exclude EXCLUDE_FROM_ALL)
   endif()
   set(start_up ${DOS_START_UP})
-  set(stack_check 1)
+  set(own_start_up 0)
   if(COM_OWN_START_UP)
     set(start_up)
-    set(stack_check 0)
+    set(own_start_up 1)
   endif()
   add_executable(${name} ${exclude} ${start_up} ${COM_SOURCES})
   if(COM_LIBRARIES OR COM_OWN_START_UP)
@@ -89,25 +94,27 @@ function(add_com_program name)
   else()
     target_link_libraries(${name} PRIVATE platform)
   endif()
-  # The start-up's figures, for its assembly alone.
-  foreach(figure STACK_SIZE HEAP_RESERVE)
-    if(COM_${figure})
-      target_compile_definitions(${name} PRIVATE
-        $<$<COMPILE_LANGUAGE:ASM_NASM>:${figure}=${COM_${figure}}>)
+  set(figures)
+  foreach(figure STACK_SIZE:com_stack_size HEAP_RESERVE:com_heap_reserve)
+    string(REPLACE ":" ";" parts ${figure})
+    list(GET parts 0 option)
+    list(GET parts 1 symbol)
+    if(COM_${option})
+      list(APPEND figures -Wl,--defsym=${symbol}=${COM_${option}})
     endif()
   endforeach()
-  target_link_options(${name} PRIVATE "SHELL:option map=${map}")
+  target_link_options(${name} PRIVATE ${figures} -Wl,-Map=${map})
+  # The ELF file and its map lie at the top of the DOS build.
   set_target_properties(${name} PROPERTIES
-    SUFFIX .COM RUNTIME_OUTPUT_DIRECTORY ${com_dir} COM_FILE ${com} COM_MAP ${map}
-    LINKER_LANGUAGE CXX  # wlink, for the programs in assembly alone too
-    LINK_DEPENDS "${DOS_CHECK_SCRIPT};${DOS_STACK_SCRIPT};${DOS_CPU_SCRIPT}")
+    SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} COM_FILE ${com} COM_MAP ${map}
+    LINK_DEPENDS "${DOS_LINKER_SCRIPT};${DOS_CHECK_SCRIPT};${DOS_STACK_SCRIPT};${DOS_CPU_SCRIPT}")
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DMAP=${map} -DMAX_SIZE=${COM_MAX_SIZE}
-            -DPYTHON=${Python3_EXECUTABLE} -DOBJDUMP=${DOS_OBJDUMP}
+    COMMAND ${CMAKE_COMMAND} -DELF=$<TARGET_FILE:${name}> -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE}
+            -DPYTHON=${Python3_EXECUTABLE} -DOBJCOPY=${DOS_OBJCOPY} -DOBJDUMP=${DOS_OBJDUMP}
             -DCPU_SCRIPT=${DOS_CPU_SCRIPT} -DSTACK_SCRIPT=${DOS_STACK_SCRIPT}
-            -DSTACK_CHECK=${stack_check} -DINTERRUPT_ROOM=${DOS_INTERRUPT_ROOM}
+            -DOWN_START_UP=${own_start_up} -DINTERRUPT_ROOM=${DOS_INTERRUPT_ROOM}
             -P ${DOS_CHECK_SCRIPT}
-    BYPRODUCTS ${map}
+    BYPRODUCTS ${com} ${map}
     VERBATIM)
   if(NOT COM_EXCLUDE_FROM_ALL)
     # Run by every build, whether NAME was linked again or not.
@@ -128,11 +135,11 @@ endfunction()
 # builds, and each program's size, shows as it comes. The programs and maps
 # are its byproducts, for generators that must know what makes them.
 function(add_dos_build)
-  # CMake keeps a build's compiler: a DOS build made by another (g++, before
-  # Open Watcom) starts anew.
+  # CMake keeps a build's compiler: a DOS build made by another (an older
+  # tree's Open Watcom) starts anew.
   if(EXISTS ${DOS_BUILD_DIR}/CMakeCache.txt)
     file(STRINGS ${DOS_BUILD_DIR}/CMakeCache.txt compiler REGEX "^CMAKE_CXX_COMPILER:")
-    if(NOT compiler MATCHES "/wcl$")
+    if(NOT compiler MATCHES "g\\+\\+$")
       file(REMOVE_RECURSE ${DOS_BUILD_DIR} ${CMAKE_BINARY_DIR}/CMakeFiles/dos)
     endif()
   endif()

@@ -1,110 +1,148 @@
-# The DOS build's toolchain: flat .COM programs for 16-bit real mode on any
-# PC from the 8086 on, compiled by Open Watcom's C++ compiler and linked by
-# its linker, with start-up code and hooks in NASM. CMake's own Open Watcom
-# support for DOS, with what it gets wrong for a freestanding .COM set here.
-# The top-level build drives a build with it in build/dos-build; on its own
-# it needs only cmake, nasm, python3 and Open Watcom (tools/install-deps
-# build unpacks the project's copy into build/openwatcom):
+# The DOS build's toolchain: flat .COM programs for 16-bit real mode on an
+# 80386 or later, compiled by Debian's g++ and linked by GNU ld, through g++
+# for link-time optimization, with platform/dos/com.ld; start-up code and
+# hooks in NASM (ELF objects for GNU ld). No Debian or npm package compiles
+# C++ for the 8086 or 80286: g++ and clang emit 80386 code only, so the
+# programs check the processor first (platform/dos/start.asm). The
+# top-level build drives a build with it in build/dos-build; on its own it
+# needs cmake, g++, binutils, nasm and python3 (tools/install-deps build):
 #   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos_toolchain.cmake
 set(CMAKE_SYSTEM_NAME DOS)  # sets DOS, which the project's CMake files ask
-set(CMAKE_SYSTEM_PROCESSOR I86)  # 16-bit code: CMake's DOS rules for wcl
-
-# Open Watcom's tree: DOSMAINT_WATCOM, else WATCOM from the environment,
-# else the copy that tools/install-deps unpacks from third_party/openwatcom.
-get_filename_component(dos_source_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-if(NOT DOSMAINT_WATCOM)
-  if(DEFINED ENV{WATCOM})
-    set(DOSMAINT_WATCOM $ENV{WATCOM})
-  else()
-    set(DOSMAINT_WATCOM ${dos_source_root}/build/openwatcom)
-  endif()
-endif()
-set(DOSMAINT_WATCOM ${DOSMAINT_WATCOM} CACHE PATH "Open Watcom's tree (binl64/, h/)")
-if(NOT EXISTS ${DOSMAINT_WATCOM}/binl64/wpp)
-  message(FATAL_ERROR "No Open Watcom at ${DOSMAINT_WATCOM}: run tools/install-deps build, "
-                      "or set WATCOM to an Open Watcom tree")
-endif()
-# wcl runs wpp by name, and CMake reads the header path from WATCOM: both
-# when CMake configures (here) and at every compile (the launcher).
-set(ENV{WATCOM} ${DOSMAINT_WATCOM})
-set(ENV{PATH} "${DOSMAINT_WATCOM}/binl64:$ENV{PATH}")
-set(CMAKE_CXX_COMPILER ${DOSMAINT_WATCOM}/binl64/wcl)
-set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env WATCOM=${DOSMAINT_WATCOM}
-                                "PATH=${DOSMAINT_WATCOM}/binl64:$ENV{PATH}")
-set(CMAKE_LINKER ${DOSMAINT_WATCOM}/binl64/wlink CACHE FILEPATH "Open Watcom's linker" FORCE)
-set(CMAKE_AR ${DOSMAINT_WATCOM}/binl64/wlib CACHE FILEPATH "Open Watcom's librarian" FORCE)
-# NASM writes the OMF objects that wlink reads.
-set(CMAKE_ASM_NASM_OBJECT_FORMAT obj)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_CXX_COMPILER g++)
+# NASM writes the 32-bit ELF objects that GNU ld links; the sources say
+# BITS 16 themselves.
+set(CMAKE_ASM_NASM_OBJECT_FORMAT elf32)
 # The compiler checks compile and do not link: nothing links for DOS
 # without the project's start-up code.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
+# What any 16-bit real-mode code needs.
 set(dos_flags
-    # DOS, the target system: its headers' choices (wpp's own default).
-    -bt=dos
-    # 8086 instructions and no later ones.
-    -0
-    # Small model: near code and data, one segment each, which the start-up
-    # makes one (platform/dos/start.asm): a .COM.
-    -ms
-    # Size before speed.
-    -os
-    # No stack checks: they call the run-time library, which the programs
-    # have none of.
-    -s
-    # No default library named in the objects: the programs link none.
-    -zl
-    # No exceptions (CMake's default C++ flags ask for them, -xs, whose
-    # objects need Open Watcom's C++ run-time library).
-    -xd
-    # The C++ of the project's sources: static_assert, decltype and the
-    # rest that wpp takes of C++11 and later.
-    -za0x
-    # No padding between data members and objects: the programs' tables
-    # and texts as they are written. UARTSET -54 bytes, HEADSWP -54.
-    -zp1
-    # Each function in a segment of its own: the compiler then never jumps
-    # from one function into another's code to share its tail, which the
-    # stack check could not follow (without it, the DOS helpers' did), and
-    # the link drops each function that nothing calls (option eliminate).
-    # It costs UARTSET 5 bytes, HEADSWP none.
-    -zm
-    # memcpy and memset inline (REP MOVSB, REP STOSB): without it they are
-    # calls into the C library, which the programs do not have (the link
-    # fails).
-    -oi
-    # Every unit sees platform/dos/watcom.h first: the registers that every
-    # function may change.
-    -fi=${dos_source_root}/platform/dos/watcom.h
-    # Warnings are errors.
-    -we)
-list(JOIN dos_flags " " dos_flags)
+    # 32-bit code with operand- and address-size prefixes (.code16gcc): it
+    # runs in real mode, on an 80386 or later.
+    -m16
+    # 80386 instructions and no later ones: the start-up lets any 80386 run
+    # the program.
+    -march=i386
+    # The first three integer arguments in EAX, EDX and ECX: shorter calls,
+    # and the convention that the assembly routines called from C++ take
+    # their arguments by (IntCall in tests/dos/helpers/int_call.asm).
+    -mregparm=3
+    # A stack aligned to 4 bytes: no frame padded to 16.
+    -mpreferred-stack-boundary=2
+    # No hosted environment, so no C or C++ library: the memory functions
+    # that GCC calls are platform/dos/mem_runtime.cpp.
+    -ffreestanding
+    # Nothing unwinds and nothing asks for a type: no unwinder, no tables
+    # for one, no type information.
+    -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+    # One thread: no guard calls around a function's static objects.
+    -fno-threadsafe-statics
+    # No library to report a smashed stack, and no ENDBR32 (no instruction
+    # of an 80386).
+    -fno-stack-protector -fcf-protection=none
+    # An 80386 has no MMX or SSE registers.
+    -mno-mmx -mno-sse
+    # DOS loads a .COM at one known offset: absolute addresses.
+    -fno-pic
+    # No frame pointer to set up: EBP holds values.
+    -fomit-frame-pointer
+    # Room declared as bytes is used as objects of other types (the heap
+    # hands its room out so): no alias assumptions from types.
+    -fno-strict-aliasing
+    # Each function and object in a section of its own, which the link drops
+    # when nothing uses it (--gc-sections).
+    -ffunction-sections -fdata-sections
+    # i386 GCC aligns arrays of 32 bytes and more to 32 by default: padding
+    # that a .COM pays for in every string table.
+    -malign-data=abi)
+
+# Size before speed; each flag's saving as measured when it came in.
+list(APPEND dos_flags
+     # GCC otherwise widens 16-bit moves and operations to 32 bits, to spare
+     # later processors a partial-register stall; in 16-bit code each widened
+     # one pays an operand-size prefix (a 3-byte movw becomes a 4-byte movl).
+     # UARTSET -44 bytes, HEADSWP -15.
+     -mtune-ctrl=partial_reg_stall
+     # Shorter instruction sequences where -Os still picks faster ones.
+     # UARTSET -24.
+     -Oz
+     # Forward propagation folds expressions into their uses (a masked
+     # compare into a bit test, say), which here keeps more values alive at
+     # once: more spills and reloads, each a prefixed 32-bit move. UARTSET -39.
+     # A value that lives across a call goes into a register the callee
+     # keeps, saved once in the prologue, rather than being saved and
+     # restored around each call. UARTSET -2.
+     -fno-caller-saves
+     # Shrink-wrapping moves register saves into only the paths that need
+     # them, so a function carries several copies of its pushes and pops.
+     # UARTSET -7.
+     -fno-shrink-wrap
+     # EBX is not kept across calls: the BIOS and DOS calls need BX loaded,
+     # and a function that loads it no longer saves and restores EBX around
+     # its body. Every routine is compiled with this flag, and the hand
+     # assembly calls no compiled code but ProgramMain, which never returns.
+     # UARTSET -14 bytes, HEADSWP -10.
+     -fcall-used-ebx
+     # Guessed branch probabilities make some passes lay out and copy blocks
+     # for the likely paths' speed, which -Oz does not ask for; without them
+     # the blocks follow the source more closely. UARTSET -33, HEADSWP -3.
+     -fno-guess-branch-probability)
 # The flags go into the cache each time the build is configured (FORCE), so
-# that one changed here takes effect in a build that exists already.
+# that one changed here takes effect in a build that exists already. The
+# link uses them too: link-time optimization compiles there.
+list(JOIN dos_flags " " dos_flags)
 set(CMAKE_CXX_FLAGS "${dos_flags}" CACHE STRING "C++ flags of the DOS build" FORCE)
-# The build type changes nothing: the code, and so each .COM, is the same in
-# every build type, as the size limits assume (Open Watcom's debugging
-# options change the code).
-foreach(config DEBUG RELWITHDEBINFO RELEASE MINSIZEREL)
+# The assembly sources choose their instructions themselves (BITS 16, CPU).
+set(CMAKE_ASM_NASM_FLAGS "" CACHE STRING "NASM flags of the DOS build" FORCE)
+# Link-time optimization (-flto) inlines the small platform accessors and the
+# screen writer's helpers across files; it saved about 470 bytes of UARTSET.
+# It is not optional: without it neither program fits its size limit.
+set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
+# The build type chooses only whether the ELF files carry debugging
+# information (Debug, RelWithDebInfo): the code, and so each .COM, is the
+# same in every build type, as the size limits assume.
+foreach(config DEBUG RELWITHDEBINFO)
+  set(CMAKE_CXX_FLAGS_${config} -g CACHE STRING "C++ flags of ${config} builds" FORCE)
+endforeach()
+foreach(config RELEASE MINSIZEREL)
   set(CMAKE_CXX_FLAGS_${config} "" CACHE STRING "C++ flags of ${config} builds" FORCE)
+endforeach()
+foreach(config DEBUG RELWITHDEBINFO RELEASE MINSIZEREL)
   set(CMAKE_ASM_NASM_FLAGS_${config} "" CACHE STRING "NASM flags of ${config} builds" FORCE)
-  set(CMAKE_EXE_LINKER_FLAGS_${config} "" CACHE STRING "Link flags of ${config} builds" FORCE)
 endforeach()
 
-# The link: one flat image at origin 100h, the start-up's module first.
+# The link: one flat image at origin 100h.
+set(DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/com.ld)
+cmake_path(NORMAL_PATH DOS_LINKER_SCRIPT)
 set(dos_link_flags
-    # A .COM: CMake's DOS rules start with `system dos`, after which wlink
-    # refuses `format dos com`, so the format is named here in full.
-    format dos com
-    # What no code reaches is dropped: each function and object that
-    # nothing refers to (-zm). UARTSET -8 bytes.
-    option eliminate
-    # The link map names every function, a unit's own (static) ones too:
-    # the checks after the link (cmake/com_check.cmake) tell the functions
-    # apart by it.
-    option statics)
+    # No library and no start files: the start-up is platform/dos/start.asm.
+    -nostdlib
+    # A fixed image: no dynamic loader, no relocations left for one.
+    -static -no-pie
+    # GNU ld (BFD), whose script language com.ld is written in.
+    -fuse-ld=bfd
+    # The objects are 32-bit ELF, as -m16 makes them.
+    -Wl,-m,elf_i386
+    # No build-id note: the image has no room for one.
+    -Wl,--build-id=none
+    # A .COM is one segment that holds code and data: ld would warn that it
+    # is writable and executable.
+    -Wl,--no-warn-rwx-segments
+    # What no code reaches is dropped (each function and object has a
+    # section of its own).
+    -Wl,--gc-sections)
 list(JOIN dos_link_flags " " dos_link_flags)
 set(CMAKE_EXE_LINKER_FLAGS "${dos_link_flags}" CACHE STRING "Link flags of the DOS build" FORCE)
+# The script comes after a program's own link options, whose --defsym
+# values it asks about (DEFINED). Every unit of a program's libraries goes
+# into the link, in their order, as its own sources do: the code that
+# link-time optimization makes depends on the order it reads the units in
+# (ld taking library members as they are needed made UARTSET 38 bytes
+# larger), and --gc-sections drops what the program does not use.
+# A program in assembly alone links the same way, with the C++ flags.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "<CMAKE_LINKER> name <TARGET> <LINK_FLAGS> file {<OBJECTS>} <LINK_LIBRARIES>")
-set(CMAKE_ASM_NASM_LINK_EXECUTABLE ${CMAKE_CXX_LINK_EXECUTABLE})
+    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> -Wl,-T,${DOS_LINKER_SCRIPT} <OBJECTS> -o <TARGET> -Wl,--whole-archive <LINK_LIBRARIES> -Wl,--no-whole-archive")
+set(CMAKE_ASM_NASM_LINK_EXECUTABLE
+    "<CMAKE_CXX_COMPILER> ${dos_flags} <LINK_FLAGS> -Wl,-T,${DOS_LINKER_SCRIPT} <OBJECTS> -o <TARGET> -Wl,--whole-archive <LINK_LIBRARIES> -Wl,--no-whole-archive")

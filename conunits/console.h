@@ -4,7 +4,6 @@
 
 #include <stdint.h>
 
-#include "platform/compiler.h"
 
 // ---- Screen writer: text straight into video memory at the cursor --------
 
@@ -39,4 +38,4 @@ void WriteLines(const char* lines);
 // Every end of the program: gives the break vectors back, writes
 // `dos_message` (up to its '$') to DOS standard output when there is one, and
 // returns to DOS with `exit_code`.
-NORETURN void EndProgram(uint8_t exit_code, const char* dos_message = nullptr);
+[[noreturn]] void EndProgram(uint8_t exit_code, const char* dos_message = nullptr);

@@ -1,7 +1,6 @@
 // The end of the run gives back what the start took over. The fatal-error
 // report is the one text UARTSET writes through DOS standard output, so it
 // can be redirected and caught.
-#include <string.h>
 
 #include "conunits/console.h"
 #include "conunits/hex_digits.h"
@@ -40,7 +39,7 @@ void EndProgram(uint8_t exit_code, const char* dos_message) {
 
 // Fatal error 203, the one UARTSET raises: the heap had no room.
 void FatalError(uint16_t place) {
-  memcpy(report, kNoRoomReport, sizeof report);
+  __builtin_memcpy(report, kNoRoomReport, sizeof report);
   HexDigits(place, reinterpret_cast<uint8_t*>(report + kPlaceAt));
   EndProgram(kHeapOverflow, report);
 }

@@ -1,7 +1,6 @@
 // Capture and parse of HEADSWP's command tail.
 #include "headclean/command_line.h"
 
-#include <string.h>
 
 #include "headclean/messages.h"
 #include "platform/platform.h"
@@ -59,8 +58,8 @@ void ParseCommandTail() {
   uint8_t length = tail[0];
   if (length > kTailTextMax) length = kTailTextMax;
   // In place on DOS: REP STOSB and REP MOVSB.
-  memset(TailBuffer, kCarriageReturn, sizeof TailBuffer);
-  memcpy(TailBuffer, tail + 1, length);
+  __builtin_memset(TailBuffer, kCarriageReturn, sizeof TailBuffer);
+  __builtin_memcpy(TailBuffer, tail + 1, length);
   cursor = TailBuffer;
   for (;;) {
     uint8_t c = TakeUpper();

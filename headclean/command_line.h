@@ -3,7 +3,6 @@
 
 #include <stdint.h>
 
-#include "platform/compiler.h"
 
 namespace headclean {
 
@@ -34,6 +33,6 @@ void ParseCommandTail();
 
 // Writes `message` (a '$'-terminated string) and ends the program with exit
 // code 1.
-NORETURN void FailWith(const char* message);
+[[noreturn]] void FailWith(const char* message);
 
 }  // namespace headclean

@@ -9,7 +9,6 @@
 
 #include <stdint.h>
 
-#include "platform/compiler.h"
 
 namespace platform {
 
@@ -17,8 +16,8 @@ namespace platform {
 // Real-mode segment:offset. The programs reach the BIOS data area (0040h)
 // and the text video memory (B000h, B800h) this way. Words are low byte first.
 
-NODISCARD uint8_t FarRead8(uint16_t segment, uint16_t offset);
-NODISCARD uint16_t FarRead16(uint16_t segment, uint16_t offset);
+[[nodiscard]] uint8_t FarRead8(uint16_t segment, uint16_t offset);
+[[nodiscard]] uint16_t FarRead16(uint16_t segment, uint16_t offset);
 void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value);
 void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value);
 
@@ -32,13 +31,13 @@ void FarScrollUp(uint16_t segment, uint16_t distance, uint16_t end, uint16_t fil
 
 // Linear (physical) address of a byte of the program's own data: DS * 16 +
 // offset, as the DMA of a BIOS disk transfer counts it.
-NODISCARD uint32_t LinearAddress(const void* data);
+[[nodiscard]] uint32_t LinearAddress(const void* data);
 
 // ---- DOS ------------------------------------------------------------------
 
 // The command tail of the program segment prefix (PSP:80h): byte 0 is its
 // length n, bytes 1..n its text, byte n+1 the closing CR. 128 bytes in all.
-NODISCARD const uint8_t* CommandTail();
+[[nodiscard]] const uint8_t* CommandTail();
 
 // INT 21h AH=09h: writes `text` up to, not including, its first '$' to
 // standard output.
@@ -46,17 +45,17 @@ void DisplayString(const char* text);
 
 // INT 21h AH=08h: one character from standard input, without echo. Waits
 // for it on a console; DOS answers at once at the end of a file.
-NODISCARD uint8_t ReadCharNoEcho();
+[[nodiscard]] uint8_t ReadCharNoEcho();
 
 // INT 21h AX=4400h: the device-information word (DX) of standard input.
-NODISCARD uint16_t StdinDeviceInfo();
+[[nodiscard]] uint16_t StdinDeviceInfo();
 
 // INT 21h AX=4406h: the input status (AL) of standard input: FFh when input
 // is ready, 00h at the end of a file or when a device has none ready.
-NODISCARD uint8_t StdinInputStatus();
+[[nodiscard]] uint8_t StdinInputStatus();
 
 // INT 21h AH=4Ch: ends the program with `exit_code`. Nothing after it runs.
-NORETURN void Terminate(uint8_t exit_code);
+[[noreturn]] void Terminate(uint8_t exit_code);
 
 // ---- BIOS video (INT 10h) -------------------------------------------------
 
@@ -70,22 +69,21 @@ void SetCursor(uint8_t row, uint8_t column);
 // ---- BIOS keyboard (INT 16h) ----------------------------------------------
 
 // AH=01h: true when a key waits in the keyboard buffer.
-NODISCARD bool KeyAvailable();
+[[nodiscard]] bool KeyAvailable();
 
 // AH=00h: takes the next key from the buffer (scan code high, character low).
 uint16_t ReadKey();
 
 // ---- BIOS disk (INT 13h) --------------------------------------------------
 
-// Two words: the DOS build's compiler returns a 4-byte record in DX:AX, a
-// 3-byte one only through memory.
+// The answer of a drive-parameters call, as two words.
 struct DiskStatus {
   uint16_t failed;  // CF after the call: 0 when clear, not 0 when set
   uint16_t cx;      // CX: CH cylinder low bits, CL bits 6-7 cylinder high bits, 0-5 sector
 };
 
 // AH=08h: get drive parameters of `drive`.
-NODISCARD DiskStatus GetDriveParameters(uint8_t drive);
+[[nodiscard]] DiskStatus GetDriveParameters(uint8_t drive);
 
 // AH=02h: reads `count` sectors at the CHS that `cx` and `dx` encode into
 // `buffer`. The result is not reported: the callers have no use for it.
@@ -100,13 +98,13 @@ void InstallBreakHandlers();
 void RestoreBreakHandlers();
 
 // True once either key has been pressed since the handlers were installed.
-NODISCARD bool BreakPressed();
+[[nodiscard]] bool BreakPressed();
 
 // ---- Heap -----------------------------------------------------------------
 
 // `size` bytes from the memory DOS granted the program, or nullptr when the
 // heap has no room. Blocks are never given back.
-NODISCARD void* Allocate(uint16_t size);
+[[nodiscard]] void* Allocate(uint16_t size);
 
 // ---- Fatal errors ---------------------------------------------------------
 
@@ -114,7 +112,7 @@ NODISCARD void* Allocate(uint16_t size);
 // offset of its return address from the start of the program's code (the
 // program is one segment, so the segment counted from that start is always
 // 0). Never returns.
-extern "C" NORETURN void RaiseFatalError();
+extern "C" [[noreturn]] void RaiseFatalError();
 
 }  // namespace platform
 
@@ -122,11 +120,11 @@ extern "C" NORETURN void RaiseFatalError();
 
 // The program's own entry: the DOS start-up code (platform/dos/start.asm)
 // jumps to it by this name; host tests run it through platform::RunProgram.
-extern "C" NORETURN void ProgramMain();
+extern "C" [[noreturn]] void ProgramMain();
 
 // The report of a fatal error raised at `place` (platform::RaiseFatalError),
 // in a program that raises any.
-extern "C" NORETURN void FatalError(uint16_t place);
+extern "C" [[noreturn]] void FatalError(uint16_t place);
 
 // What the start-up writes through DOS standard output, up to its '$', and
 // the exit code it ends with, where the memory DOS granted does not hold the

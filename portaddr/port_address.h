@@ -5,7 +5,6 @@
 #include <stdint.h>
 
 #include "conunits/bounded_text.h"
-#include "platform/compiler.h"
 
 struct PortAndAddress {
   BoundedText<4> port;
@@ -20,4 +19,4 @@ uint16_t HexToWord(BoundedText<4>& text);
 
 // The main sequence, from the banner to the exit code, which it returns:
 // every way the run ends leaves through the program's one end.
-NODISCARD uint8_t RunPortAddressCommand();
+[[nodiscard]] uint8_t RunPortAddressCommand();

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Fails where a DOS program's code holds an instruction that an 8086 lacks.
+"""Fails where code of a DOS program that runs before its processor check
+holds an instruction that an 8086 lacks.
 
-Disassembles the program's code (the range of segment _TEXT in its link
-map; objdump, 16-bit mode with operand suffixes) and takes each instruction
-against the 8086's: its mnemonic must be one of the 8086's, and its
-operands must use neither a register that came later (32-bit registers, FS,
-GS, the control and debug registers) nor a form that the 80186 added (an
-immediate shift count, PUSH of an immediate, IMUL with an immediate).
-Prints each one that fails, with its address.
+The programs are 80386 code, and their start-up tells an 8086 or 80286
+that it cannot run them: everything up to that verdict must run there.
+Disassembles the linked program (objdump, 16-bit mode with operand
+suffixes) from its entry up to the start-up's label `processor_checked`,
+or all of its code with --whole (a program in 8086 assembly throughout),
+and takes each instruction against the 8086's: its mnemonic must be one of
+the 8086's, and its operands must use neither a register that came later
+(32-bit registers, FS, GS, the control and debug registers) nor a form
+that the 80186 added (an immediate shift or rotate count, PUSH of an
+immediate, IMUL with an immediate). Prints each one that fails, with its
+address.
 """
 
 import os
@@ -66,10 +71,27 @@ def check(instructions):
     return found
 
 
+def checked_range(symbols, instructions, whole):
+    """(start, end) of the code to check: the entry up to the processor
+    check's verdict, or all of it."""
+    start = stack_depth.ORIGIN
+    if whole:
+        return start, max(instructions) + 1
+    if "processor_checked" not in symbols:
+        raise SystemExit("no label processor_checked: the start-up checks no processor")
+    return start, symbols["processor_checked"]
+
+
 def main():
-    args = stack_depth.program_parser(__doc__).parse_args()
-    _, start, end, instructions = stack_depth.program_code(args)
-    name = os.path.basename(args.com)
+    parser = stack_depth.program_parser(__doc__)
+    parser.add_argument("--whole", action="store_true",
+                        help="check all of the code: the program has no processor check")
+    args = parser.parse_args()
+    instructions, _ = stack_depth.disassemble(args.elf, args.objdump)
+    start, end = checked_range(stack_depth.read_symbols(args.elf, args.objdump), instructions,
+                               args.whole)
+    instructions = {a: i for a, i in instructions.items() if start <= a < end}
+    name = os.path.basename(args.elf)
     found = check(instructions)
     for address, text, why in found:
         print(f"{name}: {address:04X}h: {text}: {why}", file=sys.stderr)

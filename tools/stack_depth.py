@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The deepest stack use of a DOS program, from the .COM file and its link map.
+"""The deepest stack use of a DOS program, from its linked ELF.
 
-Disassembles the program's code (objdump, 16-bit mode with operand
-suffixes; the functions' places from the map) and follows its control flow
-from the start-up's switch to its own stack (`mov $stack_top, %sp`): within
+Disassembles the program (objdump, 16-bit mode with operand suffixes; the
+functions' places from its symbols) and follows its control flow from the
+start-up's switch to its own stack (`mov $stack_top, %esp`): within
 a function every push, pop and adjustment of SP counts, and a call adds its
 return address and the callee's own deepest use. Each instruction's depth
 must be the same on every path that reaches it. A path that moves the stack
@@ -14,7 +14,7 @@ SP that it cannot size stop the count with an error rather than give a
 figure that could be short.
 
 With --check it fails where the stack that the link reserved (stack_top -
-stack_bottom: the start-up's STACK_SIZE) is smaller than that depth plus the
+stack_bottom: com.ld's, or the program's STACK_SIZE) is smaller than that depth plus the
 room that interrupts take on the program's stack (--interrupt-room), and
 where the program's memory (memory_end) does not fit its segment.
 """
@@ -24,8 +24,6 @@ import os
 import re
 import subprocess
 import sys
-
-import wlink_map
 
 # What an instruction does to the stack, by mnemonic (objdump's suffixes).
 PUSHES = {"pushw": 2, "pushl": 4, "pushfw": 2, "pushfl": 4, "pushaw": 16, "pushal": 32,
@@ -47,8 +45,8 @@ class StackError(Exception):
     pass
 
 
-# Labels that only mark where code ends (the start-up's), not a function.
-BOUNDARIES = {"start_up_end"}
+# Labels that only mark a place in the start-up's code, not a function.
+BOUNDARIES = {"processor_checked", "start_up_end"}
 # Where a .COM's image lies in its segment: the PSP is before it.
 ORIGIN = 0x100
 # The top of the memory a .COM may use: its segment, less the 16 bytes of
@@ -56,12 +54,11 @@ ORIGIN = 0x100
 SEGMENT_END = 0xFFF0
 
 
-def disassemble(com, start, end, objdump="objdump"):
-    """The code from `start` to `end` of the .COM file `com`, as objdump
-    prints it, parsed (see parse_disassembly)."""
-    text = subprocess.run([objdump, "-D", "-w", "--no-show-raw-insn", "-b", "binary",
-                           "-m", "i8086", "-M", "suffix", f"--adjust-vma={ORIGIN:#x}",
-                           f"--start-address={start:#x}", f"--stop-address={end:#x}", com],
+def disassemble(elf, objdump="objdump"):
+    """The code of the linked program `elf`, as objdump prints it, parsed
+    (see parse_disassembly)."""
+    text = subprocess.run([objdump, "-d", "-w", "-C", "--no-show-raw-insn", "-m", "i386",
+                           "-M", "i8086,suffix", elf],
                           check=True, capture_output=True, text=True).stdout
     return parse_disassembly(text)
 
@@ -90,11 +87,30 @@ def parse_disassembly(text):
     return instructions, symbols
 
 
-def memory(com):
-    """The bytes of the program's image, address -> byte."""
-    with open(com, "rb") as f:
-        data = f.read()
-    return {ORIGIN + offset: byte for offset, byte in enumerate(data)}
+def memory(elf, objdump="objdump"):
+    """The bytes of the program's sections, address -> byte."""
+    text = subprocess.run([objdump, "-s", elf], check=True, capture_output=True,
+                          text=True).stdout
+    memory = {}
+    for line in text.splitlines():
+        m = re.match(r"^ ([0-9a-f]{4,8}) ((?:[0-9a-f]{2,8} ){1,4})", line)
+        if m:
+            data = bytes.fromhex(m.group(2).replace(" ", ""))
+            for offset, byte in enumerate(data):
+                memory[int(m.group(1), 16) + offset] = byte
+    return memory
+
+
+def read_symbols(elf, objdump="objdump"):
+    """Every symbol's value, from the ELF's symbol table."""
+    text = subprocess.run([objdump, "-t", elf], check=True, capture_output=True,
+                          text=True).stdout
+    values = {}
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) >= 2 and re.fullmatch(r"[0-9a-f]{8}", fields[0]):
+            values[fields[-1]] = int(fields[0], 16)
+    return values
 
 
 class Program:
@@ -107,10 +123,10 @@ class Program:
         self.active = []
 
     def name(self, address):
-        """The function's name without its type and parameters; a function
-        the map does not name (one of a unit's own) by its address."""
-        name = self.symbols.get(address, f"{address:x}").replace("<unique>::", "")
-        return f"{address:x}" if name in BOUNDARIES else wlink_map.function_name(name)
+        """The function's name without its parameters; a place that is no
+        function's by its address."""
+        name = self.symbols.get(address, f"{address:x}").replace("(anonymous namespace)::", "")
+        return f"{address:x}" if name in BOUNDARIES else name.split("(")[0]
 
     def jump_table(self, address, table):
         """The targets of a switch's jump: the table's 4-byte entries, as
@@ -250,23 +266,13 @@ def deepest(instructions, symbols, entry, stack_top, memory=None):
 
 
 def program_parser(doc):
-    """The command line of a check of a linked program: the .COM, its link
-    map, the objdump to disassemble it with."""
+    """The command line of a check of a linked program: its ELF, the objdump
+    to disassemble it with."""
     parser = argparse.ArgumentParser(description=doc,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("com", help="the program")
-    parser.add_argument("--map", required=True, help="its link map")
+    parser.add_argument("elf", help="the program as linked (before objcopy)")
     parser.add_argument("--objdump", default="objdump")
     return parser
-
-
-def program_code(args):
-    """(link map, its code's start and end, the code disassembled) of the
-    program that `args` (program_parser's) name."""
-    link_map = wlink_map.read(args.map)
-    start, end = link_map.code_range()
-    instructions, _ = disassemble(args.com, start, end, args.objdump)
-    return link_map, start, end, instructions
 
 
 def main():
@@ -276,17 +282,17 @@ def main():
     parser.add_argument("--check", action="store_true",
                         help="fail where the stack reserved is smaller than both")
     args = parser.parse_args()
-    link_map, start, end, instructions = program_code(args)
-    symbols = {address: name for name, address in link_map.symbols.items()
-               if start <= address < end}
-    name = os.path.basename(args.com)
-    stack_top = link_map.symbol("stack_top")
+    values = read_symbols(args.elf, args.objdump)
+    instructions, symbols = disassemble(args.elf, args.objdump)
+    name = os.path.basename(args.elf)
+    stack_top = values["stack_top"]
     try:
-        depth, path = deepest(instructions, symbols, ORIGIN, stack_top, memory(args.com))
+        depth, path = deepest(instructions, symbols, ORIGIN, stack_top,
+                              memory(args.elf, args.objdump))
     except StackError as error:
         print(f"{name}: stack depth unknown: {error}", file=sys.stderr)
         return 1
-    reserved = stack_top - link_map.symbol("stack_bottom")
+    reserved = stack_top - values["stack_bottom"]
     need = depth + args.interrupt_room
     calls = "".join(f" > {function} at {at}" for function, at in path)
     print(f"{name}: deepest stack use {depth} bytes (start-up{calls}); with "
@@ -296,7 +302,7 @@ def main():
               f"path and the interrupts' room ({need} bytes): raise the program's STACK_SIZE",
               file=sys.stderr)
         return 1
-    if args.check and link_map.symbol("memory_end") > SEGMENT_END:
+    if args.check and values["memory_end"] > SEGMENT_END:
         print(f"{name}: code, data, stack and heap room do not fit in one 64 KiB segment",
               file=sys.stderr)
         return 1

@@ -4,21 +4,25 @@
 ; pair is two DOS calls between which only AL changes, and DOS keeps every
 ; register it does not return.
 
-segment _TEXT public class=CODE align=1 use16
-segment _BSS public class=BSS align=1 use16
-group DGROUP _TEXT _BSS
+; Called from the compiled code as its functions are (-m16 -mregparm=3): a
+; 32-bit return address, so O32 RET, and EAX, ECX, EDX and EBX free to
+; change (-fcall-used-ebx); ES must come back equal to DS, as the compiled
+; code takes it to be.
 
-global InstallBreakHandlers_, RestoreBreakHandlers_, _dos_break_flag
+        bits    16
+        cpu     386
+
+global InstallBreakHandlers, RestoreBreakHandlers, dos_break_flag
 
 %define CTRL_BREAK_VECTOR 0x1B
 %define CTRL_C_VECTOR 0x23
 %define GET_VECTOR 0x35                 ; INT 21h AH=35h: vector AL into ES:BX
 %define SET_VECTOR 0x25                 ; INT 21h AH=25h: vector AL to DS:DX
 
-segment _TEXT
+section .text.break progbits alloc exec nowrite align=1
 
-; platform::InstallBreakHandlers (extern "C"): changes AX, BX, DX and ES.
-InstallBreakHandlers_:
+; platform::InstallBreakHandlers (extern "C").
+InstallBreakHandlers:
         mov     ax, GET_VECTOR << 8 | CTRL_BREAK_VECTOR
         int     0x21
         mov     [saved_ctrl_break], bx
@@ -28,19 +32,21 @@ InstallBreakHandlers_:
         mov     [saved_ctrl_c], bx
         mov     [saved_ctrl_c + 2], es
         mov     byte [installed], 1
+        push    ds
+        pop     es
         ; DS = CS in a .COM program, so DS:DX is the handler.
         mov     dx, DosBreakHandler
         mov     ax, SET_VECTOR << 8 | CTRL_BREAK_VECTOR
         int     0x21
         mov     al, CTRL_C_VECTOR
         int     0x21
-        ret
+        o32 ret
 
-; platform::RestoreBreakHandlers (extern "C"): changes AX and DX. LDS loads
+; platform::RestoreBreakHandlers (extern "C"). LDS loads
 ; DS:DX from a saved far pointer; the second pointer is read through CS (= DS
 ; in a .COM program) as DS is the first one's segment by then. A second call
 ; gives the same vectors back again.
-RestoreBreakHandlers_:
+RestoreBreakHandlers:
         cmp     byte [installed], 0
         je      .done
         push    ds
@@ -52,16 +58,16 @@ RestoreBreakHandlers_:
         int     0x21
         pop     ds
 .done:
-        ret
+        o32 ret
 
 ; DS is the interrupted code's, hence the CS override; IRET lets the
 ; interrupted code carry on.
 DosBreakHandler:
-        mov     byte [cs:_dos_break_flag], 1
+        mov     byte [cs:dos_break_flag], 1
         iret
 
-segment _BSS                            ; zeroed by the start-up
-_dos_break_flag:
+section .bss.break nobits alloc noexec write align=1   ; zeroed by the start-up
+dos_break_flag:
         resb    1
 installed:
         resb    1
@@ -69,3 +75,5 @@ saved_ctrl_break:                       ; offset, segment
         resw    2
 saved_ctrl_c:
         resw    2
+
+section .note.GNU-stack noalloc noexec nowrite progbits

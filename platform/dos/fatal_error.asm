@@ -1,15 +1,21 @@
 ; platform::RaiseFatalError: the program's FatalError with the place of the
 ; call, the offset of its return address in the program's code. The code
-; starts at the image's origin, 100h in the program's segment.
+; starts at the image's origin, 100h in the program's segment. Called as the
+; compiled code calls (-m16 -mregparm=3): a 32-bit return address, and
+; FatalError's one argument in EAX.
 
 %include "platform/psp.inc"
 
-segment _TEXT public class=CODE align=1 use16
+        bits    16
+        cpu     386
 
-extern FatalError_
-global RaiseFatalError_
+extern FatalError
+global RaiseFatalError
 
-RaiseFatalError_:
-        pop     ax                      ; the return address: no return comes
+section .text.fatal_error progbits alloc exec nowrite align=1
+RaiseFatalError:
+        pop     eax                     ; the return address: no return comes
         sub     ax, PSP_COM_ORIGIN
-        jmp     FatalError_             ; FatalError(place): AX
+        jmp     FatalError              ; FatalError(place): AX
+
+section .note.GNU-stack noalloc noexec nowrite progbits

@@ -1,44 +1,27 @@
-; Start-up of a .COM program: memory check, stack, _BSS, then ProgramMain.
-; DOS enters at 100h with CS=DS=ES=SS on the program segment prefix. 8086
-; instructions throughout.
+; Start-up of a .COM program: processor check, memory check, stack, .bss,
+; then ProgramMain. DOS enters at 100h with CS=DS=ES=SS on the program
+; segment prefix.
 ;
-; This module comes first in every link and names the segments in the order
-; that the image has them: code, the compiler's constant and initialised
-; data, then what the file does not hold (zeroed data, stack). All are one
-; group, DGROUP, which starts at the PSP: every offset is the program's own.
+; The compiled code is 80386 code (g++ -m16: 32-bit registers and operand-
+; size prefixes from its first instruction), so everything up to
+; processor_checked is in 8086 instructions: on an 8086 or 80286 it says so
+; and ends. tools/cpu_check.py holds that range to the 8086's instructions
+; after every link. The section comes first in every image (com.ld).
 
 %include "platform/psp.inc"
 
-; Bytes of stack placed right after _BSS (add_com_program's STACK_SIZE,
-; which the build checks against the program's deepest path), and the heap
-; room that the memory granted must hold besides (its HEAP_RESERVE).
-%ifndef STACK_SIZE
-%define STACK_SIZE 0x1000
-%endif
-%ifndef HEAP_RESERVE
-%define HEAP_RESERVE 0
-%endif
-%if STACK_SIZE % 2
-%error "the stack's size (STACK_SIZE) must be even"
-%endif
+        bits    16
+        cpu     8086
 
-segment _TEXT public class=CODE align=1 use16
-segment CONST public class=DATA align=1 use16
-segment CONST2 public class=DATA align=1 use16
-segment _DATA public class=DATA align=1 use16
-segment _BSS public class=BSS align=1 use16
-; Not STACK, which the linker would take for an .EXE's stack.
-segment STACK_ROOM public class=BSS align=2 use16
-group DGROUP _TEXT CONST CONST2 _DATA _BSS STACK_ROOM
-
-extern ProgramMain_
-extern _kNoRoomReport, _kNoRoomExitCode
+extern ProgramMain
+extern kNoRoomReport, kNoRoomExitCode
+; com.ld's: what the image, its stack and its heap room span.
+extern bss_start, bss_size, stack_top, memory_paragraphs
 ; For the link map, where the build and the tests read them.
-global start_up_end, bss_start, stack_bottom, stack_top, _heap_start, memory_end
+global start, processor_checked, start_up_end
 
-segment _TEXT
-        resb    PSP_COM_ORIGIN          ; the PSP: not in the file
-..start:
+section .text.start progbits alloc exec nowrite align=1
+start:
         ; The memory granted ends at the segment in PSP:02h. In a block of
         ; less than 64 KiB DOSBox still starts a .COM with SP at FFFEh,
         ; beyond the block (FreeDOS keeps it inside), so SP goes to the
@@ -56,48 +39,60 @@ segment _TEXT
 .whole_segment:
         sti
 
-        ; DOS starts a .COM in any block that holds its image, so _BSS, the
+        ; The processor: FLAGS bits 12-14 (IOPL, NT) set and read back. An
+        ; 8086 or 80186 shows bits 12-15 stuck at 1, an 80286 in real mode
+        ; all four stuck at 0, an 80386 bit 15 clear and some of bits 12-14
+        ; set.
+        pushf
+        pop     bx                      ; FLAGS as DOS handed them over
+        mov     cx, bx
+        or      ch, 0x70
+        push    cx
+        popf
+        pushf
+        pop     cx
+        push    bx                      ; FLAGS as they were
+        popf
+        and     ch, 0xF0                ; SF: bit 15 set; ZF: bits 12-15 clear
+        mov     dx, no_386_text         ; MOV leaves the flags as they are
+        mov     bx, 0x4C01              ; INT 21h AH=4Ch: exit code 1
+        jle     .fail
+
+        ; DOS starts a .COM in any block that holds its image, so .bss, the
         ; stack and the heap room may lie beyond the memory granted: checked
         ; before any of them is written.
-        mov     dx, memory_end + 15
-        shr     dx, cl                  ; the paragraphs the program needs
-        cmp     ax, dx
-        jb      .no_room
+        cmp     ax, memory_paragraphs
+        jae     processor_checked
 
-        mov     sp, stack_top
-        ; Zero _BSS: DOS leaves whatever was in memory there.
-        mov     di, bss_start
-        mov     cx, stack_bottom
-        sub     cx, di
-        xor     al, al
-        rep     stosb                   ; ES = DS; DF is clear, as DOS hands it over
-        ; ProgramMain never returns, so it needs no return address.
-        jmp     ProgramMain_
-
-.no_room:
         ; Too little memory: the program's report (up to its '$') and exit
         ; code. In the smallest block DOS's stack lies over the image's end,
         ; so the stack goes into the PSP's command tail first, which nothing
         ; reads any more: DOS's calls take their frames there.
         mov     sp, PSP_COM_ORIGIN
-        mov     dx, _kNoRoomReport
+        mov     dx, kNoRoomReport
+        mov     bl, [kNoRoomExitCode]   ; BH holds AH=4Ch already
+.fail:
         mov     ah, 0x09                ; INT 21h AH=09h: display string
         int     0x21
-        mov     al, [_kNoRoomExitCode]
-        mov     ah, 0x4C                ; INT 21h AH=4Ch: terminate with AL
+        xchg    bx, ax                  ; AL is not kept across AH=09h
         int     0x21
+
+        cpu     386
+processor_checked:                      ; from here on, an 80386 or later
+        mov     esp, stack_top          ; also clears the upper half of ESP
+        ; Zero .bss: DOS leaves whatever was in memory there. ES = DS; DF
+        ; is clear, as DOS hands it over.
+        mov     di, bss_start
+        mov     cx, bss_size
+        xor     al, al
+        rep     stosb
+        ; ProgramMain never returns, so it needs no return address.
+        jmp     ProgramMain
 start_up_end:                           ; what follows is the program's code
 
-segment _BSS
-bss_start:
+; Data, not code: among the code it would read as instructions.
+section .rodata.start progbits alloc noexec nowrite align=1
+no_386_text:
+        db      "Needs an 80386 or later.", 13, 10, "$"
 
-segment STACK_ROOM
-stack_bottom:                           ; _BSS ends here, but for alignment
-        resb    STACK_SIZE
-stack_top:
-_heap_start:                            ; heap_start of platform/dos/heap.cpp
-        ; As much of the heap as the program needs at the least: the
-        ; start-up ends the program at once where the memory granted does
-        ; not reach its end. The heap hands it out as the rest of itself.
-        resb    HEAP_RESERVE
-memory_end:
+section .note.GNU-stack noalloc noexec nowrite progbits

@@ -24,7 +24,7 @@ const uint16_t kSegmentParagraphs = 0x1000;
 const int kMaxFreeBlocks = 32;
 const int kMaxChainBlocks = 4096;
 
-NORETURN void Fail(const char* text) {
+[[noreturn]] void Fail(const char* text) {
   PutText(text);
   Flush();
   platform::Terminate(1);

@@ -62,7 +62,7 @@ void StoreKey(uint16_t key) {
   helpers::IntCall(helpers::kKeyboardInterrupt, regs);
 }
 
-NORETURN void Fail(const char* text) {
+[[noreturn]] void Fail(const char* text) {
   helpers::PutText(text);
   helpers::Flush();
   platform::Terminate(1);
