@@ -3,14 +3,12 @@ the one table that tools/install-deps, tools/dosrun and tools/test read.
 
 A purpose needs Debian packages, sets of npm packages (tools/node/SET, each
 pinned by its lock file and installed by npm ci into build/node/SET; nothing
-is fetched at run time), toolchains that the project carries as archives
-(third_party/, unpacked into build/, or the user's own) and files that no
-package brings. Debian packages are installed as root only; the npm sets and
-the toolchains go into the project's own build/ for any user."""
+is fetched at run time) and files that no package brings. Debian packages
+are installed as root only; the npm sets go into the project's own build/
+for any user."""
 
 import argparse
 import filecmp
-import hashlib
 import json
 import os
 import re
@@ -18,7 +16,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tarfile
 from dataclasses import dataclass, field
 
 from dospc import qemu
@@ -39,62 +36,6 @@ class Package:
 
 
 @dataclass(frozen=True)
-class Toolchain:
-    """A toolchain that the project carries as an archive of one folder,
-    unpacked into `target` (again only when the archive has changed), unless
-    the environment variable `variable` names the user's own tree."""
-    name: str
-    archive: str               # the .tar.xz in third_party/
-    target: str                # where it is unpacked, under build/
-    variable: str              # names a tree of the user's own
-    probe: str                 # a file of the tree that shows it is one
-    left_out: str              # what goes without it, after "is missing:"
-
-    def users_own(self):
-        return os.environ.get(self.variable) or None
-
-    def stamp(self):
-        return os.path.join(self.target, ".archive-sha256")
-
-    def archive_sum(self):
-        with open(self.archive, "rb") as f:
-            return hashlib.sha256(f.read()).hexdigest()
-
-    def unpacked(self):
-        """The target holds this archive's tree."""
-        try:
-            with open(self.stamp()) as f:
-                return f.read().strip() == self.archive_sum()
-        except OSError:
-            return False
-
-    def unpack(self):
-        shutil.rmtree(self.target, ignore_errors=True)
-        os.makedirs(self.target)
-        with tarfile.open(self.archive) as archive:
-            for member in archive.getmembers():
-                # The archive's one top folder goes: its contents land in
-                # the target.
-                parts = member.name.split("/", 1)
-                if len(parts) < 2 or not parts[1]:
-                    continue
-                member.name = parts[1]
-                # Python's own checks of a member where it has them (3.12,
-                # and the security releases of 3.8 to 3.11).
-                checked = {"filter": "tar"} if hasattr(tarfile, "tar_filter") else {}
-                archive.extract(member, self.target, **checked)
-        with open(self.stamp(), "w") as f:
-            f.write(self.archive_sum() + "\n")
-
-
-OPEN_WATCOM = Toolchain(
-    "Open Watcom", os.path.join(ROOT, "third_party", "openwatcom",
-                                "open-watcom-7c523b6-linux-x64.tar.xz"),
-    os.path.join(BUILD, "openwatcom"), "WATCOM", os.path.join("binl64", "wpp"),
-    "the DOS build and the tests that need its programs are left out")
-
-
-@dataclass(frozen=True)
 class Purpose:
     name: str
     title: str                 # what it is for, after "for"
@@ -102,7 +43,6 @@ class Purpose:
     npm: tuple = ()            # npm sets (folders of tools/node)
     files: tuple = ()          # (path, where it comes from): no package brings them
     includes: tuple = ()       # the purposes it needs as well
-    toolchains: tuple = ()     # Toolchain
 
 
 NODE = Package("nodejs", "node")
@@ -113,14 +53,13 @@ NPM = Package("npm", "npm")
 
 PURPOSES = {p.name: p for p in (
     # make: CMake's generator, which Debian's cmake only recommends. g++
-    # builds the host side, Open Watcom and NASM the DOS programs, whose
-    # checks disassemble them with objdump (binutils).
+    # builds both sides, the DOS programs with NASM and GNU ld (binutils),
+    # whose objcopy and objdump make and check each .COM.
     Purpose("build", "the build (the DOS programs, their diskette images and package)",
             (Package("cmake", "cmake"), Package("make", "make"), Package("g++", "g++"),
              Package("nasm", "nasm"), Package("binutils", "objdump"),
              Package("python3", "python3"), Package("zip", "zip"),
-             Package("dosfstools", "mkfs.fat"), Package("mtools", "mformat")),
-            toolchains=(OPEN_WATCOM,)),
+             Package("dosfstools", "mkfs.fat"), Package("mtools", "mformat"))),
     Purpose("dosbox", "a run on DOSBox 0.74", (Package("dosbox", "dosbox"),)),
     Purpose("dosbox-x", "a run on DOSBox-X in node", (NODE,), npm=("dosbox-x",)),
     # qemu-system-x86 brings SeaBIOS.
@@ -178,15 +117,6 @@ class Probe:
     def file_there(self, path):
         return os.path.isfile(path)
 
-    def toolchain_state(self, toolchain):
-        """"own" (the user's tree, which the variable names), "unpacked",
-        "archive" (to be unpacked) or "absent" (no archive, no tree)."""
-        if toolchain.users_own():
-            return "own"
-        if toolchain.unpacked():
-            return "unpacked"
-        return "archive" if os.path.isfile(toolchain.archive) else "absent"
-
 
 @dataclass
 class Lack:
@@ -195,10 +125,9 @@ class Lack:
     packages: list = field(default_factory=list)    # Package
     npm: list = field(default_factory=list)         # set names
     files: list = field(default_factory=list)       # (path, where it comes from)
-    toolchains: list = field(default_factory=list)  # (Toolchain, its state)
 
     def __bool__(self):
-        return bool(self.packages or self.npm or self.files or self.toolchains)
+        return bool(self.packages or self.npm or self.files)
 
     def names(self):
         """Every Debian package and npm set named, as one list."""
@@ -228,43 +157,7 @@ def what_is_missing(names, probe=None):
     there = probe.installed(packages)
     files = [(path, source) for purpose in purposes for path, source in purpose.files
              if not probe.file_there(path)]
-    toolchains = [(t, state) for t in dict.fromkeys(t for purpose in purposes
-                                                    for t in purpose.toolchains)
-                  if (state := probe.toolchain_state(t)) in ("archive", "absent")]
-    return Lack(purposes, [p for p in packages if p.name not in there], npm, files, toolchains)
-
-
-def toolchain_missing(toolchain):
-    """The line that says a toolchain is missing, and what goes without it."""
-    return (f"{toolchain.name} is missing: {os.path.relpath(toolchain.archive, ROOT)} is not "
-            f"in this tree and {toolchain.variable} names no tree of one; {toolchain.left_out}")
-
-
-def take_toolchains(names, who, lack):
-    """Unpacks the toolchains that `lack` holds archives of, and says which
-    tree each purpose's toolchain is: the user's own or the one unpacked. A
-    missing one (no archive, no tree of the user's) stops only a purpose
-    asked for by name; otherwise it is said, and what needs it is left out."""
-    asked = {t for name in names for t in PURPOSES[name].toolchains}
-    missing = dict(lack.toolchains)
-    for toolchain in dict.fromkeys(t for p in closure(names) for t in p.toolchains):
-        state = missing.get(toolchain)
-        if state == "absent":
-            if toolchain in asked:
-                raise Refused(toolchain_missing(toolchain))
-            sys.stderr.write(f"{who}: {toolchain_missing(toolchain)}\n")
-        elif state == "archive":
-            sys.stderr.write(f"{who}: unpacking {toolchain.name} from "
-                             f"{os.path.relpath(toolchain.archive, ROOT)} into "
-                             f"{os.path.relpath(toolchain.target, ROOT)}\n")
-            toolchain.unpack()
-        elif toolchain.users_own():
-            own = toolchain.users_own()
-            if not os.path.isfile(os.path.join(own, toolchain.probe)):
-                raise Refused(f"{toolchain.variable}={own} holds no {toolchain.name} "
-                              f"({toolchain.probe} is missing)")
-            sys.stderr.write(f"{who}: {toolchain.name}: the tree that {toolchain.variable} "
-                             f"names, {own}\n")
+    return Lack(purposes, [p for p in packages if p.name not in there], npm, files)
 
 
 def _size(size):
@@ -355,7 +248,6 @@ def ensure(names, who, probe=None, is_root=None):
     Refused when this machine cannot be given it (a user who is not root and
     Debian packages missing, a missing file). Returns the Lack it found."""
     lack = what_is_missing(names, probe)
-    take_toolchains(names, who, lack)
     if not lack:
         return lack
     titles, needs = lack.needing()
@@ -415,7 +307,6 @@ def main(argv):
         for purpose in PURPOSES.values():
             needs = [p.name for p in purpose.packages] + [f"npm:{s}" for s in purpose.npm] + [
                 os.path.relpath(f, ROOT) for f, _ in purpose.files] + [
-                os.path.relpath(t.archive, ROOT) for t in purpose.toolchains] + [
                 f"+{i}" for i in purpose.includes]
             print(f"{purpose.name}: {' '.join(needs)}")
         return 0
@@ -423,9 +314,7 @@ def main(argv):
     if args.check:
         lack = what_is_missing(args.purposes)
         for line in describe(lack, sizes=False) + [f"{path} ({source})"
-                                                   for path, source in lack.files] + [
-                f"{t.name}, to be unpacked from {os.path.relpath(t.archive, ROOT)}"
-                if state == "archive" else toolchain_missing(t) for t, state in lack.toolchains]:
+                                                   for path, source in lack.files]:
             print(f"missing: {line}")
         return 1 if lack else 0
     try:

@@ -29,15 +29,10 @@ TEST_ONLY = ["libgtest-dev", "clang", "libclang-rt-14-dev", "chromium", "clang-f
 
 class FakeProbe:
     """A machine with the Debian packages `packages`, the npm sets `sets`
-    installed, the files `files`, and Open Watcom as `watcom` says
-    (deps.Probe.toolchain_state: unpacked, own, archive or absent)."""
+    installed and the files `files`."""
 
-    def __init__(self, packages=(), sets=(), files=(), watcom="unpacked"):
+    def __init__(self, packages=(), sets=(), files=()):
         self.packages, self.sets, self.files = set(packages), set(sets), set(files)
-        self.watcom = watcom
-
-    def toolchain_state(self, toolchain):
-        return self.watcom
 
     def installed(self, packages):
         return {p.name for p in packages} & self.packages
@@ -63,7 +58,6 @@ class MissingCase:
     probe: FakeProbe
     named: list          # Debian packages and npm sets, in order
     files: list = ()     # the missing files
-    toolchains: list = ()  # (name, state) of the toolchains to unpack or missing
 
 
 MISSING_CASES = [
@@ -87,16 +81,6 @@ MISSING_CASES = [
     MissingCase("EverythingThere", ["test"], EVERYTHING, []),
     MissingCase("ClangAndChromiumMissingLeaveDosBoxAlone", ["build", "dosbox"],
                 FakeProbe(EVERYTHING.packages - {"clang", "chromium"}), []),
-    # Open Watcom: the archive not yet unpacked, or neither it nor a tree of
-    # the user's; the user's own tree, or the one unpacked, is there.
-    MissingCase("WatcomToUnpack", ["build"], FakeProbe(EVERYTHING.packages, watcom="archive"),
-                [], toolchains=[("Open Watcom", "archive")]),
-    MissingCase("WatcomAbsent", ["test"], FakeProbe(EVERYTHING.packages, EVERYTHING.sets,
-                                                    EVERYTHING.files, watcom="absent"),
-                [], toolchains=[("Open Watcom", "absent")]),
-    MissingCase("WatcomOfTheUser", ["build"], FakeProbe(EVERYTHING.packages, watcom="own"), []),
-    MissingCase("DosBoxNeedsNoWatcom", ["dosbox"], FakeProbe(EVERYTHING.packages,
-                                                             watcom="absent"), []),
 ]
 
 
@@ -107,9 +91,6 @@ def check_missing(case):
         errors.append(f"named {lack.names()}, expected {case.named}")
     if [path for path, _ in lack.files] != list(case.files):
         errors.append(f"files {lack.files}, expected {case.files}")
-    toolchains = [(t.name, state) for t, state in lack.toolchains]
-    if toolchains != list(case.toolchains):
-        errors.append(f"toolchains {toolchains}, expected {case.toolchains}")
     return errors
 
 
@@ -166,43 +147,6 @@ def check_test_rig_goes_on_without_the_diskette():
     except deps.Refused as e:
         return [f"refused the test rig: {e}"]
     return [] if IMAGE in err.getvalue() else [f"said {err.getvalue()!r}"]
-
-
-def check_missing_watcom():
-    """Without Open Watcom (no archive, no tree of the user's) the build
-    asked for by name is refused, and the test rig goes on, saying once what
-    is left out; a WATCOM that names no Open Watcom is refused."""
-    errors = []
-    absent = FakeProbe(EVERYTHING.packages, EVERYTHING.sets, EVERYTHING.files, "absent")
-    try:
-        deps.ensure(["build"], "test", absent, is_root=True)
-        errors.append("the build went on without Open Watcom")
-    except deps.Refused as e:
-        if "Open Watcom is missing" not in str(e) or "WATCOM" not in str(e):
-            errors.append(f"the build: said {e}")
-    err = io.StringIO()
-    try:
-        with contextlib.redirect_stderr(err):
-            deps.ensure(["test"], "test", absent, is_root=True)
-    except deps.Refused as e:
-        errors.append(f"refused the test rig: {e}")
-    if err.getvalue().count("Open Watcom is missing") != 1 or "left out" not in err.getvalue():
-        errors.append(f"the test rig: said {err.getvalue()!r}")
-    saved = os.environ.get("WATCOM")
-    os.environ["WATCOM"] = "/nonexistent/watcom"
-    try:
-        deps.ensure(["build"], "test", FakeProbe(EVERYTHING.packages, watcom="own"),
-                    is_root=True)
-        errors.append("took a WATCOM without Open Watcom in it")
-    except deps.Refused as e:
-        if "/nonexistent/watcom holds no Open Watcom" not in str(e):
-            errors.append(f"a wrong WATCOM: said {e}")
-    finally:
-        if saved is None:
-            del os.environ["WATCOM"]
-        else:
-            os.environ["WATCOM"] = saved
-    return errors
 
 
 def requires(script):
@@ -293,7 +237,6 @@ def main():
                 ("Ensure.MissingFileIsNamed", check_missing_file_is_named()),
                 ("Ensure.TestRigGoesOnWithoutTheDiskette",
                  check_test_rig_goes_on_without_the_diskette()),
-                ("Ensure.MissingWatcom", check_missing_watcom()),
                 ("Npm.SetsPinnedAndComplete", check_npm_sets()),
                 ("Probe.OneLookWithThePath", check_one_look(os.environ.get("PATH", "")))]
     with tempfile.TemporaryDirectory() as empty:
