@@ -5,8 +5,8 @@
 #   flat NAME.COM out of it;
 # - the host build drives the DOS build, as its external project `dos` in
 #   build/dos-build, and has NAME as a target of its own that brings `dos`
-#   up to date, with the paths of NAME.COM (property COM_FILE) and of its
-#   link map (COM_MAP) for the tests.
+#   up to date, with the paths of NAME.COM (property COM_FILE), of the ELF
+#   it was copied from (COM_ELF) and of its link map (COM_MAP) for the tests.
 # NAME.COM lies in OUTPUT_DIRECTORY of the host build's folder, which the DOS
 # build is told as DOSMAINT_COM_ROOT (its own folder when it is on its own).
 
@@ -67,10 +67,11 @@ function(add_com_program name)
     if(DOSMAINT_DOS AND NOT COM_EXCLUDE_FROM_ALL)
       set(com ${CMAKE_BINARY_DIR}/${COM_OUTPUT_DIRECTORY}/${name}.COM)
       set(map ${DOS_BUILD_DIR}/${name}.map)
+      set(elf ${DOS_BUILD_DIR}/${name}.elf)
       add_custom_target(${name})
       add_dependencies(${name} dos)
-      set_target_properties(${name} PROPERTIES COM_FILE ${com} COM_MAP ${map})
-      set_property(GLOBAL APPEND PROPERTY DOS_PROGRAM_OUTPUTS ${com} ${map})
+      set_target_properties(${name} PROPERTIES COM_FILE ${com} COM_ELF ${elf} COM_MAP ${map})
+      set_property(GLOBAL APPEND PROPERTY DOS_PROGRAM_OUTPUTS ${com} ${elf} ${map})
     endif()
     return()
   endif()
@@ -106,7 +107,8 @@ function(add_com_program name)
   target_link_options(${name} PRIVATE ${figures} -Wl,-Map=${map})
   # The ELF file and its map lie at the top of the DOS build.
   set_target_properties(${name} PROPERTIES
-    SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} COM_FILE ${com} COM_MAP ${map}
+    SUFFIX .elf RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} COM_FILE ${com}
+    COM_ELF ${CMAKE_BINARY_DIR}/${name}.elf COM_MAP ${map}
     LINK_DEPENDS "${DOS_LINKER_SCRIPT};${DOS_CHECK_SCRIPT};${DOS_STACK_SCRIPT};${DOS_CPU_SCRIPT}")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DELF=$<TARGET_FILE:${name}> -DCOM=${com} -DMAX_SIZE=${COM_MAX_SIZE}

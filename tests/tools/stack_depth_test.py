@@ -143,9 +143,9 @@ class DeepestPath(unittest.TestCase):
         with self.assertRaisesRegex(stack_depth.StackError, "before the stack switch"):
             depth_of(text)
 
-    def test_sixteen_bit_code_as_the_compiler_makes_it(self):
-        # A frame through BP, as Open Watcom sets one up, and call targets as
-        # objdump prints them for a flat binary (0x before the address).
+    def test_sixteen_bit_frame_and_targets(self):
+        # A frame through BP, as hand assembly sets one up, and call targets
+        # as objdump prints them for a flat binary (0x before the address).
         text = program(["pushw  %si", "callw  FRAME", "popw   %si", "int    $0x21"],
                        Frame=["pushw  %bp", "movw   %sp,%bp", "subw   $0x6,%sp",
                               "movw   %bp,%sp", "popw   %bp", "retw"])
