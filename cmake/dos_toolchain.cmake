@@ -28,8 +28,10 @@ set(dos_flags
     # The first three integer arguments in EAX, EDX and ECX: shorter calls,
     # and the convention that the assembly routines called from C++ take
     # their arguments by (IntCall in tests/dos/helpers/int_call.asm).
+    # UARTSET -6 bytes.
     -mregparm=3
-    # A stack aligned to 4 bytes: no frame padded to 16.
+    # A stack aligned to 4 bytes: no frame padded to 16. UARTSET's deepest
+    # path 92 bytes instead of 132.
     -mpreferred-stack-boundary=2
     # No hosted environment, so no C or C++ library: the memory functions
     # that GCC calls are platform/dos/mem_runtime.cpp.
@@ -40,7 +42,7 @@ set(dos_flags
     # One thread: no guard calls around a function's static objects.
     -fno-threadsafe-statics
     # No library to report a smashed stack, and no ENDBR32 (no instruction
-    # of an 80386).
+    # of the 80386's).
     -fno-stack-protector -fcf-protection=none
     # An 80386 has no MMX or SSE registers.
     -mno-mmx -mno-sse
@@ -52,42 +54,40 @@ set(dos_flags
     # hands its room out so): no alias assumptions from types.
     -fno-strict-aliasing
     # Each function and object in a section of its own, which the link drops
-    # when nothing uses it (--gc-sections).
+    # when nothing uses it (--gc-sections). Link-time optimization splits
+    # its output so too: the programs are the same without it.
     -ffunction-sections -fdata-sections
     # i386 GCC aligns arrays of 32 bytes and more to 32 by default: padding
-    # that a .COM pays for in every string table.
+    # that a .COM pays for in every string table. UARTSET -46 bytes,
+    # HEADSWP -186.
     -malign-data=abi)
 
-# Size before speed; each flag's saving as measured when it came in.
+# Size before speed. Each flag's saving as measured on the programs as they
+# are now, the flag left out and every other one kept. -fno-shrink-wrap and
+# -fno-tree-forwprop, which saved bytes of earlier code, save none now
+# (forward propagation left on is 10 bytes smaller).
 list(APPEND dos_flags
      # GCC otherwise widens 16-bit moves and operations to 32 bits, to spare
      # later processors a partial-register stall; in 16-bit code each widened
      # one pays an operand-size prefix (a 3-byte movw becomes a 4-byte movl).
-     # UARTSET -44 bytes, HEADSWP -15.
+     # UARTSET -42 bytes, HEADSWP -12.
      -mtune-ctrl=partial_reg_stall
      # Shorter instruction sequences where -Os still picks faster ones.
-     # UARTSET -24.
+     # UARTSET -11, HEADSWP -1.
      -Oz
-     # Forward propagation folds expressions into their uses (a masked
-     # compare into a bit test, say), which here keeps more values alive at
-     # once: more spills and reloads, each a prefixed 32-bit move. UARTSET -39.
      # A value that lives across a call goes into a register the callee
      # keeps, saved once in the prologue, rather than being saved and
-     # restored around each call. UARTSET -2.
+     # restored around each call. UARTSET -1.
      -fno-caller-saves
-     # Shrink-wrapping moves register saves into only the paths that need
-     # them, so a function carries several copies of its pushes and pops.
-     # UARTSET -7.
-     -fno-shrink-wrap
      # EBX is not kept across calls: the BIOS and DOS calls need BX loaded,
      # and a function that loads it no longer saves and restores EBX around
      # its body. Every routine is compiled with this flag, and the hand
-     # assembly calls no compiled code but ProgramMain, which never returns.
-     # UARTSET -14 bytes, HEADSWP -10.
+     # assembly calls no compiled code but ProgramMain and FatalError, which
+     # never return. HEADSWP -14 bytes, UARTSET +2.
      -fcall-used-ebx
      # Guessed branch probabilities make some passes lay out and copy blocks
      # for the likely paths' speed, which -Oz does not ask for; without them
-     # the blocks follow the source more closely. UARTSET -33, HEADSWP -3.
+     # the blocks follow the source more closely. UARTSET -12.
      -fno-guess-branch-probability)
 # The flags go into the cache each time the build is configured (FORCE), so
 # that one changed here takes effect in a build that exists already. The
@@ -96,9 +96,9 @@ list(JOIN dos_flags " " dos_flags)
 set(CMAKE_CXX_FLAGS "${dos_flags}" CACHE STRING "C++ flags of the DOS build" FORCE)
 # The assembly sources choose their instructions themselves (BITS 16, CPU).
 set(CMAKE_ASM_NASM_FLAGS "" CACHE STRING "NASM flags of the DOS build" FORCE)
-# Link-time optimization (-flto) inlines the small platform accessors and the
-# screen writer's helpers across files; it saved about 470 bytes of UARTSET.
-# It is not optional: without it neither program fits its size limit.
+# Link-time optimization (-flto) inlines and folds the product code across
+# its units: UARTSET -182 bytes, HEADSWP -38. It is not optional: without it
+# neither program fits its size limit.
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 # The build type chooses only whether the ELF files carry debugging
 # information (Debug, RelWithDebInfo): the code, and so each .COM, is the
@@ -131,7 +131,9 @@ set(dos_link_flags
     # is writable and executable.
     -Wl,--no-warn-rwx-segments
     # What no code reaches is dropped (each function and object has a
-    # section of its own).
+    # section of its own). Not optional either: the platform's units all go
+    # into every link, and HEADSWP does not link with RaiseFatalError, which
+    # it never calls and which calls UARTSET's FatalError.
     -Wl,--gc-sections)
 list(JOIN dos_link_flags " " dos_link_flags)
 set(CMAKE_EXE_LINKER_FLAGS "${dos_link_flags}" CACHE STRING "Link flags of the DOS build" FORCE)

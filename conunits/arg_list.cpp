@@ -3,16 +3,19 @@
 
 #include "platform/platform.h"
 
-// The start-up's check of the heap room is only as good as this number.
-static_assert(
-    sizeof(void*) != 2 || sizeof(ArgItem) == kArgItemDosSize,
-    "HEAP_RESERVE is one argument item: update kArgItemDosSize and portaddr/CMakeLists.txt");
+// The heap room that UARTSET's start-up checks before the program runs is
+// one item (ARG_ITEM_DOS_SIZE in conunits/CMakeLists.txt, which the DOS
+// build passes here): its check is only as good as that number.
+#ifdef ARG_ITEM_DOS_SIZE
+static_assert(sizeof(ArgItem) == ARG_ITEM_DOS_SIZE,
+              "UARTSET's HEAP_RESERVE is one argument item: update ARG_ITEM_DOS_SIZE");
+#endif
 
 ArgList arg_list;
 
 namespace {
 
-const uint8_t kLastSeparator = ' ';  // this and every code below it
+constexpr uint8_t kLastSeparator = ' ';  // this and every code below it
 
 // While the list is built: the link the next item goes into, the head or
 // the last item's `next`, so that every item is linked alike.

@@ -12,11 +12,6 @@ struct ArgItem {
   ArgItem* next;
 };
 
-// The heap room the DOS start-up checks before the program runs
-// (HEAP_RESERVE in portaddr/CMakeLists.txt): the first item, which the heap
-// hands out as any other. 80 bytes of text and a 2-byte pointer on DOS.
-const uint16_t kArgItemDosSize = 82;
-
 // Once the list is built, `cursor` is the item NextArg returns next.
 struct ArgList {
   ArgItem* head;

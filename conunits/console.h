@@ -4,7 +4,6 @@
 
 #include <stdint.h>
 
-
 // ---- Screen writer: text straight into video memory at the cursor --------
 
 // Reads the video state from the BIOS data area, switching a graphics display

@@ -5,12 +5,12 @@
 
 namespace {
 
-const uint8_t kBreakExit = 255;
+constexpr uint8_t kBreakExit = 255;
 
 // ^C and a line end; from kLineEndAt on, the line end alone: the image
 // holds one text for both.
 const char kCaretCLineEnd[] = "^C\r\n";
-const unsigned kLineEndAt = 2;
+constexpr unsigned kLineEndAt = 2;
 
 }  // namespace
 

@@ -8,11 +8,11 @@
 
 namespace {
 
-const uint8_t kHeapOverflow = 203;
+constexpr uint8_t kHeapOverflow = 203;
 
 // Where the place of the fault, its offset in the program's code as four
 // hexadecimal digits, stands in the report.
-const unsigned kPlaceAt = sizeof "Runtime error 203 at 0000:" - 1;
+constexpr unsigned kPlaceAt = sizeof "Runtime error 203 at 0000:" - 1;
 
 }  // namespace
 

@@ -6,12 +6,12 @@
 
 namespace {
 
-const uint8_t kModeMask = 0x7F;
-const uint8_t kLastColourTextMode = 3;
-const uint8_t kColourText80x25 = 3;
-const uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
-const uint8_t kDefaultRows = 25;
-const uint16_t kDefaultColumns = 80;
+constexpr uint8_t kModeMask = 0x7F;
+constexpr uint8_t kLastColourTextMode = 3;
+constexpr uint8_t kColourText80x25 = 3;
+constexpr uint16_t kCellAttributeNoBlink = 0x7F00;  // attribute byte, blink bit clear
+constexpr uint8_t kDefaultRows = 25;
+constexpr uint16_t kDefaultColumns = 80;
 
 // Offsets into display page 0 of the text segment.
 struct Screen {

@@ -9,16 +9,16 @@
 namespace headclean {
 namespace {
 
-const uint8_t kCarriageReturn = 0x0D;
-const uint8_t k40TrackLastTrack = 39;
-const uint8_t kFirstSector = 1;
-const uint8_t kOneSector = 1;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t k40TrackLastTrack = 39;
+constexpr uint8_t kFirstSector = 1;
+constexpr uint8_t kOneSector = 1;
 
 // Device-information word of INT 21h AX=4400h.
-const uint16_t kIsDevice = 0x80;
-const uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
+constexpr uint16_t kIsDevice = 0x80;
+constexpr uint16_t kIsNulDevice = 0x04;  // meaningful for devices only
 // Input status of INT 21h AX=4406h for a file.
-const uint8_t kAtEndOfFile = 0x00;
+constexpr uint8_t kAtEndOfFile = 0x00;
 
 // The track is a byte, so the cylinder's bits 8-9 are 0. Read back from the
 // record: the argument's register is taken by the call for the buffer.

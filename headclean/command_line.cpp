@@ -1,23 +1,22 @@
 // Capture and parse of HEADSWP's command tail.
 #include "headclean/command_line.h"
 
-
 #include "headclean/messages.h"
 #include "platform/platform.h"
 
 namespace headclean {
 
-CleanerSettings settings = {kNoDrive, 0, 0, 10, 0, 0};
+CleanerSettings settings;
 uint8_t TailBuffer[kTailBufferSize];
 
 namespace {
 
-const uint8_t kCarriageReturn = 0x0D;
-const uint8_t kBlank = 0x20;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kBlank = 0x20;
 // DOS's tail area holds the length byte and 127 more; a longer length from
 // elsewhere is cut so that a CR always follows the text.
-const uint8_t kTailTextMax = kTailBufferSize - 1;
-const uint8_t kFirstDriveLetter = 'A';
+constexpr uint8_t kTailTextMax = kTailBufferSize - 1;
+constexpr uint8_t kFirstDriveLetter = 'A';
 
 const uint8_t* cursor;
 

@@ -3,20 +3,21 @@
 
 #include <stdint.h>
 
-
 namespace headclean {
 
-const uint8_t kNoDrive = 0xFF;
+constexpr uint8_t kNoDrive = 0xFF;
 
-// The settings record of a run. Every field is 8 bits: numbers from the
-// command line wrap to that width.
+// The settings record of a run, its members' initialisers the defaults.
+// Every field is 8 bits: numbers from the command line wrap to that width.
 struct CleanerSettings {
-  uint8_t DriveNumber;  // BIOS drive number: 00h is A:; kNoDrive by default
-  uint8_t HeadNumber;   // head of every read; 0, and never changes
-  uint8_t TrackNumber;  // cylinder of the next read; 0 by default
-  uint8_t PassCount;    // passes still to run; 0 means 256; 10 by default
-  uint8_t LastTrack;    // track count minus one; 0 means none set, the default
-  uint8_t NoHeader;     // 1: no banner; 0 by default
+  uint8_t DriveNumber = kNoDrive;  // BIOS drive number: 00h is A:
+  uint8_t HeadNumber = 0;          // head of every read; never changes
+  uint8_t TrackNumber = 0;         // cylinder of the next read
+  uint8_t PassCount = 10;          // passes still to run; 0 means 256
+  uint8_t LastTrack = 0;           // track count minus one; 0 means none set
+  uint8_t NoHeader = 0;            // 1: no banner
+
+  bool operator==(const CleanerSettings&) const = default;
 };
 
 // The one record, holding the defaults when the program starts: they are in
@@ -24,7 +25,7 @@ struct CleanerSettings {
 extern CleanerSettings settings;
 
 // The command tail's text; the CRs behind it end the parse.
-const unsigned kTailBufferSize = 128;
+constexpr unsigned kTailBufferSize = 128;
 extern uint8_t TailBuffer[kTailBufferSize];
 
 // Copies the command tail into TailBuffer and parses it into the record.

@@ -43,8 +43,8 @@ inline uint16_t PackHeadDrive(uint8_t head, uint8_t drive) {
 // Floppy DMA cannot cross a 64 KiB physical boundary, and many BIOSes fail
 // such a read before they seek. The buffer is one half of a reserve twice its
 // size; at most one half can straddle a boundary.
-const uint16_t kSectorBufferSize = 1024;
-const uint16_t kSectorReserveSize = 2 * kSectorBufferSize;
+constexpr uint16_t kSectorBufferSize = 1024;
+constexpr uint16_t kSectorReserveSize = 2 * kSectorBufferSize;
 
 // Offset within the reserve, whose first byte is at `reserve_linear`, of the
 // half that lies within one 64 KiB page.

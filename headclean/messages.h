@@ -14,7 +14,7 @@ extern const char kNoTrackCountText[];
 // both counts, whose tens digit at kTrackCountDigit the run sets before it
 // writes it (one digit is smaller than a second text).
 extern char TrackCountText[];
-const unsigned kTrackCountDigit = 11;
+constexpr unsigned kTrackCountDigit = 11;
 extern const char kPromptText[];
 extern const char kRemoveText[];
 extern const char kDoneText[];

@@ -5,23 +5,23 @@
 
 #include <stdint.h>
 
-const uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kBiosDataSegment = 0x0040;
 
-const uint16_t kBdaComTable = 0x00;       // 40:00, four words, COM1 to COM4
-const uint16_t kBdaEquipmentWord = 0x10;  // 40:10, word
-const uint16_t kBdaEquipmentByte = 0x11;  // 40:11, its high byte: serial count in bits 1-3
-const uint16_t kBdaKeyboardHead = 0x1A;   // 40:1A, word: offset of the next key
-const uint16_t kBdaKeyboardTail = 0x1C;   // 40:1C, word: offset of the next free slot
-const uint16_t kBdaVideoMode = 0x49;      // 40:49, byte; bit 7 may be set
-const uint16_t kBdaColumns = 0x4A;        // 40:4A, word
-const uint16_t kBdaPageSize = 0x4C;       // 40:4C, word: bytes of one display page
-const uint16_t kBdaCursorColumn = 0x50;   // 40:50, byte, page 0
-const uint16_t kBdaCursorRow = 0x51;      // 40:51, byte, page 0
-const uint16_t kBdaCrtcBase = 0x63;       // 40:63, word: 3B4h mono, 3D4h colour
-const uint16_t kBdaLastRow = 0x84;        // 40:84, byte: rows minus one; 0 on old BIOSes
+constexpr uint16_t kBdaComTable = 0x00;       // 40:00, four words, COM1 to COM4
+constexpr uint16_t kBdaEquipmentWord = 0x10;  // 40:10, word
+constexpr uint16_t kBdaEquipmentByte = 0x11;  // 40:11, its high byte: serial count in bits 1-3
+constexpr uint16_t kBdaKeyboardHead = 0x1A;   // 40:1A, word: offset of the next key
+constexpr uint16_t kBdaKeyboardTail = 0x1C;   // 40:1C, word: offset of the next free slot
+constexpr uint16_t kBdaVideoMode = 0x49;      // 40:49, byte; bit 7 may be set
+constexpr uint16_t kBdaColumns = 0x4A;        // 40:4A, word
+constexpr uint16_t kBdaPageSize = 0x4C;       // 40:4C, word: bytes of one display page
+constexpr uint16_t kBdaCursorColumn = 0x50;   // 40:50, byte, page 0
+constexpr uint16_t kBdaCursorRow = 0x51;      // 40:51, byte, page 0
+constexpr uint16_t kBdaCrtcBase = 0x63;       // 40:63, word: 3B4h mono, 3D4h colour
+constexpr uint16_t kBdaLastRow = 0x84;        // 40:84, byte: rows minus one; 0 on old BIOSes
 
-const uint16_t kMonochromeTextSegment = 0xB000;
-const uint16_t kColourTextSegment = 0xB800;
+constexpr uint16_t kMonochromeTextSegment = 0xB000;
+constexpr uint16_t kColourTextSegment = 0xB800;
 
 // The segment of the text video memory of `video_mode` (the data area's byte,
 // bit 7 included): the monochrome adapter's for mode 7, the colour one's for

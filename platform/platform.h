@@ -9,7 +9,6 @@
 
 #include <stdint.h>
 
-
 namespace platform {
 
 // ---- Memory outside the program's own segment ---------------------------

@@ -10,12 +10,12 @@
 
 namespace {
 
-const uint8_t kExitDone = 0;
-const uint8_t kExitInvalidPort = 2;
-const uint8_t kExitPreviousPortMissing = 3;
+constexpr uint8_t kExitDone = 0;
+constexpr uint8_t kExitInvalidPort = 2;
+constexpr uint8_t kExitPreviousPortMissing = 3;
 
-const uint8_t kCountNibble = 0x0F;  // port count in bits 1-3, plus bit 0
-const uint8_t kPortCount = 4;
+constexpr uint8_t kCountNibble = 0x0F;  // port count in bits 1-3, plus bit 0
+constexpr uint8_t kPortCount = 4;
 
 // The count change of a port on the equipment snapshot, made only while
 // the count read before any change does not reach the port (the nibble is
@@ -44,10 +44,10 @@ void PickItem(BoundedText<4>& picked, TextRef item) {
 // address's four digits of the one settings line, the port digit of the
 // previous-port message.
 char label[] = "    COM1 : 0000\n";
-const unsigned kLabelPortDigit = 7;
-const unsigned kLabelAddress = 11;
+constexpr unsigned kLabelPortDigit = 7;
+constexpr unsigned kLabelAddress = 11;
 char previous_missing[] = "\nYou must install COM1 first!\n";
-const unsigned kPreviousPortDigit = sizeof "\nYou must install COM" - 1;
+constexpr unsigned kPreviousPortDigit = sizeof "\nYou must install COM" - 1;
 
 // 0 to 3 for COM1 to COM4 by the 4th character; kPortCount or more when
 // invalid.
@@ -96,7 +96,7 @@ const char kOldHeading[] = "\nOLD SETTINGS : \n\n";
 const char kNewHeading[] = "\nNEW SETTINGS : \n\n";
 
 // The equipment byte as the run read it, then as the install rule changes
-// it: a byte in memory, which the 8086 changes in place.
+// it: a byte in memory, changed there in place.
 uint8_t equipment;
 
 // The settings report of `equipment`: its port count, bits 1-3 of its low

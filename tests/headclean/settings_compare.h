@@ -1,4 +1,4 @@
-// The settings record as the tests compare it and as the program is loaded
+// The settings record as the tests show it and as the program is loaded
 // with it.
 #pragma once
 
@@ -7,12 +7,6 @@
 #include "headclean/command_line.h"
 
 namespace headclean {
-
-inline bool operator==(const CleanerSettings& a, const CleanerSettings& b) {
-  return a.DriveNumber == b.DriveNumber && a.HeadNumber == b.HeadNumber &&
-         a.TrackNumber == b.TrackNumber && a.PassCount == b.PassCount &&
-         a.LastTrack == b.LastTrack && a.NoHeader == b.NoHeader;
-}
 
 // Every field, so that a failed comparison shows the records.
 inline std::ostream& operator<<(std::ostream& out, const CleanerSettings& s) {

@@ -137,20 +137,14 @@ inline uint8_t ReadCharNoEcho() {
 // in DX.
 inline uint16_t StdinDeviceInfo() {
   uint16_t dx;
-  asm volatile("movw $0x4400, %%ax; xorw %%bx, %%bx; int $0x21"
-               : "=d"(dx)
-               :
-               : "eax", "ebx", "cc");
+  asm volatile("movw $0x4400, %%ax; xorw %%bx, %%bx; int $0x21" : "=d"(dx) : : "eax", "ebx", "cc");
   return dx;
 }
 
 // AX=4406h: IOCTL get input status of handle BX = 0, standard input, in AL.
 inline uint8_t StdinInputStatus() {
   uint8_t status;
-  asm volatile("movw $0x4406, %%ax; xorw %%bx, %%bx; int $0x21"
-               : "=a"(status)
-               :
-               : "ebx", "cc");
+  asm volatile("movw $0x4406, %%ax; xorw %%bx, %%bx; int $0x21" : "=a"(status) : : "ebx", "cc");
   return status;
 }
 
@@ -174,21 +168,17 @@ DOS_INLINE void SetVideoMode(uint8_t mode) {
 // INT 10h AH=02h: set cursor position DH,DL of page BH=0 (the row comes in
 // AL, the column in DL); PUSHAL/POPAL keep every register.
 inline void SetCursor(uint8_t row, uint8_t column) {
-  asm volatile(
-      "pushal; movb %%al, %%dh; movb $0x02, %%ah; movb $0, %%bh; int $0x10; popal; cld"
-      :
-      : "a"(row), "d"(column)
-      : "memory", "cc");
+  asm volatile("pushal; movb %%al, %%dh; movb $0x02, %%ah; movb $0, %%bh; int $0x10; popal; cld"
+               :
+               : "a"(row), "d"(column)
+               : "memory", "cc");
 }
 
 // INT 16h AH=01h: keyboard status, ZF clear when a key waits; PUSHAL/POPAL
 // keep every register and leave the flags as the BIOS returned them.
 inline bool KeyAvailable() {
   bool available;
-  asm volatile("pushal; movb $0x01, %%ah; int $0x16; popal; cld"
-               : "=@ccnz"(available)
-               :
-               : "cc");
+  asm volatile("pushal; movb $0x01, %%ah; int $0x16; popal; cld" : "=@ccnz"(available) : : "cc");
   return available;
 }
 
