@@ -5,11 +5,30 @@
 # C++ for the 8086 or 80286: g++ and clang emit 80386 code only, so the
 # programs check the processor first (platform/dos/start.asm). The
 # top-level build drives a build with it in build/dos-build; on its own it
-# needs cmake, g++, binutils, nasm and python3 (tools/install-deps build):
-#   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos_toolchain.cmake
+# needs cmake, g++, binutils, nasm and python3, which tools/install-deps
+# build installs or names in one line:
+#   tools/install-deps build &&
+#     cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos_toolchain.cmake
 set(CMAKE_SYSTEM_NAME DOS)  # sets DOS, which the project's CMake files ask
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
+# What the build runs besides CMake and Python, each from a Debian package:
+# named in one line where any is missing (tools/install-deps build installs
+# them, or names the packages to a user who is not root).
+set(dos_missing)
+foreach(tool g++:g++ nasm:nasm objcopy:binutils objdump:binutils)
+  string(REPLACE ":" ";" parts ${tool})
+  list(GET parts 0 command)
+  list(GET parts 1 package)
+  find_program(DOS_HAS_${command} ${command})
+  if(NOT DOS_HAS_${command})
+    list(APPEND dos_missing "${command} (Debian's ${package})")
+  endif()
+endforeach()
+if(dos_missing)
+  list(JOIN dos_missing ", " dos_missing)
+  message(FATAL_ERROR "The DOS build needs ${dos_missing}: run tools/install-deps build")
+endif()
 # NASM writes the 32-bit ELF objects that GNU ld links; the sources say
 # BITS 16 themselves.
 set(CMAKE_ASM_NASM_OBJECT_FORMAT elf32)

@@ -183,6 +183,51 @@ TEST_P(FullRunTest, WritesTheWholeRunAndReadsBothEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FullRunTest, testing::ValuesIn(kFullRuns), FullRunName);
 
+// ---- A drive letter with no diskette unit behind it ------------------------
+
+// BIOSes answer get drive parameters for a unit that is not there in one of
+// two ways: with CF set (DOSBox; SeaBIOS for a unit it lacks), or with no
+// error and no geometry, CX = 0 (Bochs's BIOS, XT-class BIOSes). HEADSWP C:
+// on a PC with two units follows each.
+struct MissingUnitCase {
+  const char* name;
+  DriveScript bios_answer;
+  std::string tail;
+  int exit_code;
+  std::string output;
+  int passes;  // of reads at track 0 and at 79 (/T80)
+};
+
+std::string MissingUnitName(const testing::TestParamInfo<MissingUnitCase>& info) {
+  return info.param.name;
+}
+
+const MissingUnitCase kMissingUnits[] = {
+    {"FailingBiosAsksForTracks", platform::NoDrive(), " C:", 1, kBanner + kNoTrackCount, 0},
+    {"FailingBiosRunsUnseenPasses", platform::NoDrive(), " C: /T80", 0,
+     kBanner + k80Track + kFullRunTail, 10},
+    {"ZeroGeometryBiosIsAFixedDisk", Answering(0x0000), " C:", 1, kBanner + kFixedDisk, 0},
+    {"ZeroGeometryBiosIsAFixedDiskDespiteTracks", Answering(0x0000), " C: /T80", 1,
+     kBanner + kFixedDisk, 0},
+};
+
+class MissingUnitTest : public CleaningRunTest,
+                        public testing::WithParamInterface<MissingUnitCase> {};
+
+TEST_P(MissingUnitTest, FollowsTheBiosAnswer) {
+  const MissingUnitCase& c = GetParam();
+  machine().drives[0] = platform::Floppy360K();
+  machine().drives[1] = platform::Floppy1440K();
+  machine().drives[2] = c.bios_answer;
+  machine().standard_input = {'\r', '\r'};
+  EXPECT_EQ(Run(c.tail), c.exit_code);
+  EXPECT_EQ(machine().standard_output, c.output);
+  EXPECT_EQ(machine().disk_calls, Calls(2, c.passes, 79));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bioses, MissingUnitTest, testing::ValuesIn(kMissingUnits),
+                         MissingUnitName);
+
 // ---- The waits ----------------------------------------------------------
 
 const std::string kUpToFirstPrompt = kBanner + kDetected + k40Track + kInsert + kPrompt;
