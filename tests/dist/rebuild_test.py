@@ -107,7 +107,7 @@ def check_rebuild(args, work):
             errors.append(f"{build}/dist holds {held}, the page offers {sorted(names)}")
     errors += differences("the second build", os.path.join(second, "dist"),
                           os.path.join(first, "dist"), names)
-    errors += differences("build/dist against the first build", args.dist,
+    errors += differences("build/dist, against a build of the tree as it is now", args.dist,
                           os.path.join(first, "dist"), names)
     return errors
 
