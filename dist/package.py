@@ -10,8 +10,8 @@ folders of the DOS directory it is installed in.
 The same files give the same bytes: the entries are in the order of their
 names, every one dated by DATE_FILE (source_date.py, in UTC), with fixed
 attributes: DOS ones in the package, as FreeDOS makes its packages; in
-SOURCES.ZIP a Unix mode, 755 or 644 as git keeps a file's, so that the
-scripts still run when unzipped on Unix."""
+SOURCES.ZIP a Unix mode, 755 or 644 by the file's executable bit (the two
+that git keeps), so that the scripts still run when unzipped on Unix."""
 
 import argparse
 import io

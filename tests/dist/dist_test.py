@@ -404,7 +404,8 @@ def foreign_files(args):
 
 
 def is_disk_image(data):
-    """A FAT volume: a jump, 512-byte sectors and the 55AAh signature."""
+    """A FAT volume of at least a 160 KB diskette's size: a jump, 512-byte
+    sectors and the 55AAh signature."""
     return (len(data) >= 512 * 320 and data[0] in (0xEB, 0xE9) and data[510:512] == b"\x55\xaa"
             and data[11:13] == b"\x00\x02")
 
