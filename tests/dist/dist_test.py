@@ -134,6 +134,29 @@ def check_description(data):
     return errors
 
 
+def sources_said(carrier, data, holds_sources, dist):
+    """What FILE_ID.DIZ on `carrier` says of the sources, true of it: that
+    they are included only where it holds them, else which download of
+    `dist` does (one that holds them)."""
+    text = " ".join(data.decode("ascii", errors="replace").split())
+    included = re.search(r"sources (?:are )?included", text, re.I)
+    elsewhere = re.search(r"sources are in [^.]*?\b([\w-]+\.zip)\b", text, re.I)
+    if included and not holds_sources:
+        return [f"{carrier}: {DESCRIPTION} says {included.group(0)!r}, but it holds none"]
+    if included or (elsewhere and holds_sources):
+        return []
+    if not elsewhere:
+        return [f"{carrier}: {DESCRIPTION} does not say where the sources are"]
+    named = os.path.join(dist, elsewhere.group(1))
+    if not os.path.isfile(named) or not zipfile.is_zipfile(named):
+        return [f"{carrier}: {DESCRIPTION} names {elsewhere.group(1)}, no download of the build"]
+    with zipfile.ZipFile(named) as package:
+        if SOURCES not in package.namelist():
+            return [f"{carrier}: {DESCRIPTION} names {elsewhere.group(1)}, which holds no "
+                    "sources"]
+    return []
+
+
 def check_manuals(args):
     errors = []
     text_dir = os.path.join(args.stage, "text")
@@ -246,13 +269,16 @@ def check_images(args):
         for name, content in expected.items():
             if name in files and files[name] != content:
                 errors.append(f"{image}: {name} differs from the build's")
+        if DESCRIPTION in files:
+            holds = any(name.endswith(os.path.basename(SOURCES)) for name in files)
+            errors += sources_said(image, files[DESCRIPTION], holds, args.dist)
     return errors
 
 
 def tree_sources(args):
     """What the package's sources must be: every file of the tree that git
-    tracks (or, outside a git checkout, the build's list), less what came
-    from elsewhere: third_party/ but its READMEs."""
+    tracks (or, outside a git checkout, the build's list) and that is
+    there."""
     if os.path.exists(os.path.join(args.root, ".git")):
         listing = subprocess.run(["git", "-C", args.root, "ls-files"], capture_output=True,
                                  text=True, check=True).stdout
@@ -260,8 +286,7 @@ def tree_sources(args):
         with open(os.path.join(args.stage, "sources.txt")) as f:
             listing = f.read()
     return sorted(s for s in listing.split("\n")
-                  if s and os.path.exists(os.path.join(args.root, s))
-                  and not (s.startswith("third_party/") and not s.endswith("/README.md")))
+                  if s and os.path.isfile(os.path.join(args.root, s)))
 
 
 def check_package(args):
@@ -284,6 +309,10 @@ def check_package(args):
                 if not member.endswith(".COM"):
                     errors += [f"package: {e}" for e in check_dos_text(
                         os.path.basename(member), package.read(member))]
+        description = f"DOC/DOSMAINT/{DESCRIPTION}"
+        if description in files:
+            errors += sources_said("dosmaint.zip", package.read(description), SOURCES in files,
+                                   args.dist)
         if SOURCES not in files:
             return errors
         sources_zip = package.read(SOURCES)
@@ -336,76 +365,72 @@ def shipped(args):
     return shipped
 
 
-# The licence texts under third_party/ are left out of what is looked for:
-# the web page ships the same GPL text for its player, and a name under
-# third_party/ gives them away in the sources.
+# Beside the checkout, as CI and every developer have it: the FreeDOS
+# diskette that the QEMU sessions boot, and a README that gives the sums of
+# its files. Read in place.
+SHARED_FREEDOS = os.path.join("..", "shared", "freedos")
+# The licence text there is left out of what is looked for: the web page
+# ships the same GPL text for its player.
 LICENCES = ("COPYING",)
-
-
-def listed_sums(args):
-    """{name: (sha256, README)} of every file that a README under
-    third_party/ gives a sum of (a row "| `NAME` | ... | `SHA256` |")."""
-    listed = {}
-    for parent, _, names in os.walk(os.path.join(args.root, "third_party")):
-        if "README.md" in names:
-            readme = os.path.join(parent, "README.md")
-            with open(readme) as f:
-                rows = re.findall(r"^\| `([^`]+)` \|.*\| `([0-9a-f]{64})` \|$", f.read(), re.M)
-            listed.update({name: (digest, os.path.relpath(readme, args.root))
-                           for name, digest in rows})
-    return listed
+# The disk images that the build makes: the downloads (in build/dist and
+# the page's folder) and the player's empty diskette in the page's bundle.
+BUILT_IMAGES = set(IMAGES) | {"FLOPPY.IMG"}
 
 
 def foreign_files(args):
-    """({sha256: what}, [(boot sector, what)], errors): what came from
-    elsewhere, to look for. The sums that the READMEs under third_party/
-    give of its disk images and their files, so that the sources without
-    the images (the package's) check as well; and of each image there, its
-    own sums, which must be the READMEs', and its boot sector."""
-    listed, errors = listed_sums(args), []
-    files = {digest: f"{name} (by {readme})" for name, (digest, readme) in listed.items()
-             if name not in LICENCES}
-    sectors = []
-    for parent, _, names in os.walk(os.path.join(args.root, "third_party")):
-        for name in names:
-            if not name.endswith(".img"):
-                continue
-            full = os.path.join(parent, name)
-            what = os.path.relpath(full, args.root)
-            data = read(full)
-            sectors.append((data[:512], what))
-            found = {name: (data, what)}
-            found.update({inner: (content, f"{what}:{inner}")
-                          for inner, content in image_files(full).items()})
-            for held, (content, where) in found.items():
-                digest = hashlib.sha256(content).hexdigest()
-                files[digest] = where
-                if held not in listed:
-                    errors.append(f"no README under third_party/ gives the sha256 of {where}")
-                elif listed[held][0] != digest:
-                    errors.append(f"{listed[held][1]} gives {held} the sha256 {listed[held][0]}, "
-                                  f"{where} has {digest}")
-    return files, sectors, errors
+    """({sha256: what}, [(boot sector, what)], folder): what came from
+    elsewhere, to look for: the FreeDOS diskette beside the checkout and
+    its files, by their own sums and by those that its README gives (a row
+    "| `NAME` | ... | `SHA256` |"), so that they are found without the
+    diskette too."""
+    folder = os.path.normpath(os.path.join(args.root, SHARED_FREEDOS))
+    files, sectors = {}, []
+    readme = os.path.join(folder, "README.md")
+    if os.path.isfile(readme):
+        with open(readme) as f:
+            rows = re.findall(r"^\| `([^`]+)` \|.*\| `([0-9a-f]{64})` \|$", f.read(), re.M)
+        files.update({digest: f"{name} (by {readme})" for name, digest in rows
+                      if name not in LICENCES})
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+        full = os.path.join(folder, name)
+        if not name.endswith(".img"):
+            continue
+        data = read(full)
+        sectors.append((data[:512], full))
+        files[hashlib.sha256(data).hexdigest()] = full
+        files.update({hashlib.sha256(content).hexdigest(): f"{full}:{inner}"
+                      for inner, content in image_files(full).items()})
+    return files, sectors, folder
+
+
+def is_disk_image(data):
+    """A FAT volume of at least a 160 KB diskette's size: a jump, 512-byte
+    sectors and the 55AAh signature."""
+    return (len(data) >= 512 * 320 and data[0] in (0xEB, 0xE9) and data[510:512] == b"\x55\xaa"
+            and data[11:13] == b"\x00\x02")
 
 
 def check_shipped(args):
-    """Nothing the project ships holds what came from elsewhere (the FreeDOS
-    diskette the tests boot, its files, anything under third_party/ but the
-    READMEs): not the images, not the package, not its sources, not the web
-    page."""
-    foreign, sectors, errors = foreign_files(args)
+    """Nothing the project ships holds what came from elsewhere: no disk
+    image but those the build makes (none in the sources), nothing under a
+    third_party/ folder, and not the FreeDOS diskette that the tests boot,
+    nor its files: not the images, not the package, not its sources, not
+    the web page."""
+    foreign, sectors, folder = foreign_files(args)
     if not foreign:
-        return [f"no disk image under {args.root}/third_party, nor a sum of one in its "
-                "READMEs, to look for"]
-    if not sectors:
-        print("    (no disk image under third_party/: looked for by the sums its READMEs give)")
+        print(f"    (no FreeDOS diskette nor its README in {folder}: looked for disk images "
+              "alone)")
+    errors = []
     for where, data in sorted(shipped(args).items()):
         what = foreign.get(hashlib.sha256(data).hexdigest())
         if what:
             errors.append(f"{where} is {what}")
         errors += [f"{where} holds the boot sector of {image}"
                    for sector, image in sectors if sector in data]
-        if "third_party/" in where and not where.endswith("/README.md"):
+        name = os.path.basename(where.rsplit(":", 1)[-1])
+        if is_disk_image(data) and (SOURCES in where or name not in BUILT_IMAGES):
+            errors.append(f"{where} is a disk image that the build did not make")
+        if "third_party/" in where:
             errors.append(f"{where} is under third_party/")
     return errors
 

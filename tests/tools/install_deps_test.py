@@ -24,7 +24,7 @@ BUILD = ["cmake", "make", "g++", "nasm", "binutils", "python3", "zip", "dosfstoo
 NODE = ["nodejs", "npm"]
 # Never needed but by the whole test rig.
 TEST_ONLY = ["libgtest-dev", "clang", "libclang-rt-14-dev", "chromium", "clang-format", "flake8",
-             "python3-pep8-naming", "npm:web-test"]
+             "python3-pep8-naming", "faketime", "npm:web-test"]
 
 
 class FakeProbe:
@@ -71,7 +71,7 @@ MISSING_CASES = [
     MissingCase("TestRigOnANewMachine", ["test"], NOTHING,
                 BUILD + ["dosbox", "nodejs", "qemu-system-x86", "libgtest-dev", "clang",
                          "libclang-rt-14-dev", "chromium", "clang-format", "flake8",
-                         "python3-pep8-naming", "npm", "npm:dosbox-x", "npm:web",
+                         "python3-pep8-naming", "faketime", "npm", "npm:dosbox-x", "npm:web",
                          "npm:web-test"], [IMAGE]),
     # node and its npm there: only the sets; once they are in, nothing.
     MissingCase("DosBoxXWithNode", ["dosbox-x"], FakeProbe({"nodejs", "npm"}), ["npm:dosbox-x"]),
