@@ -5,7 +5,7 @@ A purpose needs Debian packages, sets of npm packages (tools/node/SET, each
 pinned by its lock file and installed by npm ci into build/node/SET; nothing
 is fetched at run time), toolchains that the project carries as archives
 (third_party/, unpacked into build/, or the user's own) and files that no
-package brings. Debian packages are installed as root only; the npm sets and
+package brings (the FreeDOS boot diskette, found outside the tree). Debian packages are installed as root only; the npm sets and
 the toolchains go into the project's own build/ for any user."""
 
 import argparse
@@ -21,7 +21,7 @@ import sys
 import tarfile
 from dataclasses import dataclass, field
 
-from dospc import qemu
+from dospc import freedos, qemu
 from dospc.paths import BUILD, ROOT
 from dospc.programs import find_command
 
@@ -95,12 +95,24 @@ OPEN_WATCOM = Toolchain(
 
 
 @dataclass(frozen=True)
+class File:
+    """A file that no package brings: `missing` gives the line that says it
+    is missing and how to provide it, or None where it is there."""
+    name: str
+    missing: object
+
+
+FREEDOS_DISKETTE = File(f"the FreeDOS boot diskette (${freedos.VARIABLE}, or "
+                        f"{os.path.relpath(freedos.SHARED, ROOT)})", freedos.missing)
+
+
+@dataclass(frozen=True)
 class Purpose:
     name: str
     title: str                 # what it is for, after "for"
     packages: tuple = ()       # Debian packages
     npm: tuple = ()            # npm sets (folders of tools/node)
-    files: tuple = ()          # (path, where it comes from): no package brings them
+    files: tuple = ()          # File: no package brings them
     includes: tuple = ()       # the purposes it needs as well
     toolchains: tuple = ()     # Toolchain
 
@@ -125,9 +137,7 @@ PURPOSES = {p.name: p for p in (
     Purpose("dosbox-x", "a run on DOSBox-X in node", (NODE,), npm=("dosbox-x",)),
     # qemu-system-x86 brings SeaBIOS.
     Purpose("qemu", "a run on QEMU with SeaBIOS, booting FreeDOS",
-            (Package("qemu-system-x86", qemu.QEMU),),
-            files=((qemu.FREEDOS_IMAGE, "the FreeDOS boot diskette, from third_party/freedos "
-                    "of the project's repository"),)),
+            (Package("qemu-system-x86", qemu.QEMU),), files=(FREEDOS_DISKETTE,)),
     Purpose("web", "the web page (build/dist/web, its player js-dos)", npm=("web",)),
     # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes (only
     # recommended by clang, and recommendations are not installed here);
@@ -175,8 +185,9 @@ class Probe:
                 and filecmp.cmp(os.path.join(NODE_SOURCES, npm_set, "package-lock.json"),
                                 os.path.join(built, "package-lock.json"), shallow=False))
 
-    def file_there(self, path):
-        return os.path.isfile(path)
+    def file_missing(self, file):
+        """The line that says `file` is missing, or None."""
+        return file.missing()
 
     def toolchain_state(self, toolchain):
         """"own" (the user's tree, which the variable names), "unpacked",
@@ -194,7 +205,7 @@ class Lack:
     purposes: list
     packages: list = field(default_factory=list)    # Package
     npm: list = field(default_factory=list)         # set names
-    files: list = field(default_factory=list)       # (path, where it comes from)
+    files: list = field(default_factory=list)       # (File, the line that says it is missing)
     toolchains: list = field(default_factory=list)  # (Toolchain, its state)
 
     def __bool__(self):
@@ -209,7 +220,7 @@ class Lack:
         ("a run on DOSBox 0.74", "needs")."""
         def lacks(purpose):
             return (set(purpose.packages) & set(self.packages) or set(purpose.npm) & set(self.npm)
-                    or set(purpose.files) & set(self.files)
+                    or set(purpose.files) & {f for f, _ in self.files}
                     or purpose.npm and {NODE, NPM} & set(self.packages))
         titles = [p.title for p in self.purposes if lacks(p)]
         return " and ".join(titles), "needs" if len(titles) == 1 else "need"
@@ -226,8 +237,8 @@ def what_is_missing(names, probe=None):
     if npm:  # npm ci needs node and npm
         packages += [p for p in (NODE, NPM) if p not in packages]
     there = probe.installed(packages)
-    files = [(path, source) for purpose in purposes for path, source in purpose.files
-             if not probe.file_there(path)]
+    files = [(f, line) for f in dict.fromkeys(f for purpose in purposes for f in purpose.files)
+             if (line := probe.file_missing(f))]
     toolchains = [(t, state) for t in dict.fromkeys(t for purpose in purposes
                                                     for t in purpose.toolchains)
                   if (state := probe.toolchain_state(t)) in ("archive", "absent")]
@@ -363,12 +374,11 @@ def ensure(names, who, probe=None, is_root=None):
     # name (a run on QEMU); the test rig goes on without it, and the tests
     # that need it say so themselves (they are skipped on that line where
     # the tree does not hold the file, and fail where its git tree does).
-    asked = {path for name in names for path, _ in PURPOSES[name].files}
-    for path, source in lack.files:
-        if path in asked:
-            raise Refused(f"{titles} {needs} {path}, which is missing: it is {source}")
-        sys.stderr.write(f"{who}: {path} is missing ({source}): the tests that need it say "
-                         "so\n")
+    asked = {f for name in names for f in PURPOSES[name].files}
+    for f, line in lack.files:
+        if f in asked:
+            raise Refused(line)
+        sys.stderr.write(f"{who}: {line} (the tests that need it say so)\n")
     if not lack.packages and not lack.npm:
         return lack
     root = os.geteuid() == 0 if is_root is None else is_root
@@ -414,7 +424,7 @@ def main(argv):
     if args.list:
         for purpose in PURPOSES.values():
             needs = [p.name for p in purpose.packages] + [f"npm:{s}" for s in purpose.npm] + [
-                os.path.relpath(f, ROOT) for f, _ in purpose.files] + [
+                f.name for f in purpose.files] + [
                 os.path.relpath(t.archive, ROOT) for t in purpose.toolchains] + [
                 f"+{i}" for i in purpose.includes]
             print(f"{purpose.name}: {' '.join(needs)}")
@@ -422,8 +432,7 @@ def main(argv):
     titles = " and ".join(PURPOSES[n].title for n in args.purposes)
     if args.check:
         lack = what_is_missing(args.purposes)
-        for line in describe(lack, sizes=False) + [f"{path} ({source})"
-                                                   for path, source in lack.files] + [
+        for line in describe(lack, sizes=False) + [line for _, line in lack.files] + [
                 f"{t.name}, to be unpacked from {os.path.relpath(t.archive, ROOT)}"
                 if state == "archive" else toolchain_missing(t) for t, state in lack.toolchains]:
             print(f"missing: {line}")

@@ -283,7 +283,8 @@ def epilog():
                     for e in emulators.EMULATORS.values())
     status = textwrap.fill(
         f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
-        f"option, a PC the emulator cannot be, a picture it cannot write, the build), "
+        f"option, a PC the emulator cannot be, a FreeDOS boot diskette that boots no DOS, a "
+        f"picture it cannot write, the build), "
         f"{DID_NOT_RUN} when the emulated PC did not run the program to its end (the session "
         f"failed or hung, a --then command did not end, or no picture was made), "
         f"{NOT_INSTALLED} when an emulator, or a tool or "
