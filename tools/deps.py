@@ -5,8 +5,9 @@ A purpose needs Debian packages, sets of npm packages (tools/node/SET, each
 pinned by its lock file and installed by npm ci into build/node/SET; nothing
 is fetched at run time), toolchains that the project carries as archives
 (third_party/, unpacked into build/, or the user's own) and files that no
-package brings (the FreeDOS boot diskette, found outside the tree). Debian packages are installed as root only; the npm sets and
-the toolchains go into the project's own build/ for any user."""
+package brings (the FreeDOS boot diskette, found outside the tree). Debian
+packages are installed as root only; the npm sets and the toolchains go
+into the project's own build/ for any user."""
 
 import argparse
 import filecmp
