@@ -34,7 +34,7 @@ import tempfile
 import textwrap
 
 import deps
-from dospc import emulators
+from dospc import emulators, freedos
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, make_floppy
 from dospc.helpers import helper_files
 from dospc.paths import BUILD, ROOT
@@ -775,7 +775,7 @@ def main(argv, prepare=prepare_run):
     except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return NOT_INSTALLED
-    except (BuildFailed, NotPossible) as e:
+    except (BuildFailed, NotPossible, freedos.Unusable) as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return FAILED
     sys.stdout.write(out)

@@ -161,6 +161,13 @@ def check_refused(name, words, fixtures, dos, helpers):
     if not said or not said.startswith(wanted) or "\n" in said:
         return [f"refusal: {said!r}, expected a line beginning {wanted!r}"]
     errors = []
+    with variables(**{freedos.VARIABLE: image}):
+        try:
+            run(Session(Machine("qemu"), {}, []))
+            errors.append("a session went on with it")
+        except freedos.Unusable as e:
+            if str(e) != said:
+                errors.append(f"a session said {e}, expected {said!r}")
     err = io.StringIO()
     start = time.monotonic()
     with variables(**{freedos.VARIABLE: image}), contextlib.redirect_stderr(err), \
@@ -310,18 +317,20 @@ endforeach()
 """
 NOTE = "The tests labelled freedos are skipped here: " + freedos.MISSING
 
-# The variables (fixture names, "own" for a sum), what ctest must say of
-# each test, and its exit status (8: a test failed).
+# The variables (a fixture's name, a sum), what ctest must say of each
+# test, its exit status (8: a test failed) and what a failed test's output
+# must be, one line, with no traceback.
 PROJECT_CASES = [
-    ("NeitherThere", None, None, "Skipped", 0),
-    ("Found", "like-freedos", None, "Passed", 0),
-    ("RequiredMissing", None, CI_SHA256, "Failed", 8),
-    ("RequiredOtherSum", "like-freedos", CI_SHA256, "Failed", 8),
-    ("Unusable", "random", None, "Failed", 8),
+    ("NeitherThere", None, None, "Skipped", 0, None),
+    ("Found", "like-freedos", None, "Passed", 0, None),
+    ("RequiredMissing", None, CI_SHA256, "Failed", 8,
+     f"the FreeDOS boot diskette is required ({freedos.SHA256_VARIABLE} is set) and missing: "),
+    ("RequiredOtherSum", "like-freedos", CI_SHA256, "Failed", 8, "has the sha256"),
+    ("Unusable", "random", None, "Failed", 8, "is no FAT12 or FAT16 diskette image that boots"),
 ]
 
 
-def check_project(image, digest, verdict, status, fixtures, cmake, ctest):
+def check_project(image, digest, verdict, status, said, fixtures, cmake, ctest):
     """Its tests in a tree that has no ../shared/ beside it."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-freedos-") as top:
         tree = os.path.join(top, "p")
@@ -340,8 +349,8 @@ def check_project(image, digest, verdict, status, fixtures, cmake, ctest):
             env[freedos.SHA256_VARIABLE] = digest
         build = os.path.join(tree, "build")
         subprocess.run([cmake, "-S", tree, "-B", build], check=True, capture_output=True)
-        done = subprocess.run([ctest, "--test-dir", build, "-L", "freedos"], env=env,
-                              capture_output=True, text=True)
+        done = subprocess.run([ctest, "--test-dir", build, "-L", "freedos",
+                               "--output-on-failure"], env=env, capture_output=True, text=True)
     output, errors = done.stdout + done.stderr, []
     verdicts = re.findall(r"Test +#\d+: \w+ \.+\s*(?:\*\*\*)?(\w+)", output)
     if verdicts != [verdict] * 2:
@@ -351,6 +360,10 @@ def check_project(image, digest, verdict, status, fixtures, cmake, ctest):
     notes = [line for line in output.split("\n") if line.startswith(NOTE)]
     if len(notes) != (verdict == "Skipped"):
         errors.append(f"ctest's output has {len(notes)} lines beginning {NOTE!r}")
+    lines = [line for line in output.split("\n")
+             if line.startswith("the FreeDOS boot diskette ") and said and said in line]
+    if said and (len(lines) != 2 or "Traceback" in output):
+        errors.append(f"the tests' output is not a line with {said!r} each")
     if errors:
         errors.append("ctest said:\n" + output.strip())
     return errors

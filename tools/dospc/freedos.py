@@ -17,7 +17,7 @@ import sys
 
 from dospc.paths import ROOT
 from dospc.programs import find_command
-from dospc.session import NotInstalled, NotPossible
+from dospc.session import NotInstalled
 
 VARIABLE = "DOSMAINT_FREEDOS"
 SHA256_VARIABLE = "DOSMAINT_FREEDOS_SHA256"
@@ -37,8 +37,10 @@ SECTOR = 512
 KERNEL_ENTRY = b"KERNEL  SYS"
 
 
-class Unusable(NotPossible):
-    """A diskette that cannot boot a session: the message names it and says why."""
+class Unusable(SystemExit):
+    """A diskette that cannot boot a session: the message names it and says
+    why. Like NotInstalled, it ends a test or a script on that one line;
+    tools/dosrun ends with 125 on it."""
 
 
 def path():
