@@ -4,9 +4,9 @@
 The PC boots from a hard disk made from a copy of the FreeDOS boot diskette
 that dospc.freedos finds (C:, so that drive A: is free for the session's
 diskette), and the session's files sit on a second hard disk of their own
-(D:, a FAT image made with mformat, filled and read back with mcopy). C:'s AUTOEXEC.BAT CALLs the
-session's batch on D: and then runs QEMUEXIT, which ends QEMU through its
-isa-debug-exit port."""
+(D:, a FAT image made with mformat, filled and read back with mcopy).
+C:'s AUTOEXEC.BAT CALLs the session's batch on D: and then runs QEMUEXIT,
+which ends QEMU through its isa-debug-exit port."""
 
 import os
 import shutil
