@@ -1,9 +1,9 @@
-"""After ctest, in a tree that does not hold the FreeDOS diskette in git:
-says once why the tests labelled freedos were skipped, when the diskette
-is missing. It runs with the tree's tools/ folder on PYTHONPATH."""
+"""After ctest: says once why the tests labelled freedos were skipped,
+when the FreeDOS boot diskette is missing (the line each of them ended
+on). It runs with the tree's tools/ folder on PYTHONPATH."""
 
-from dospc import qemu
+from dospc import freedos
 
-missing = qemu.diskette_missing()
-if missing:
+missing = freedos.missing()
+if missing and missing.startswith(freedos.MISSING):
     print(f"The tests labelled freedos are skipped here: {missing}")

@@ -3,9 +3,9 @@ the one table that tools/install-deps, tools/dosrun and tools/test read.
 
 A purpose needs Debian packages, sets of npm packages (tools/node/SET, each
 pinned by its lock file and installed by npm ci into build/node/SET; nothing
-is fetched at run time) and files that no package brings. Debian packages
-are installed as root only; the npm sets go into the project's own build/
-for any user."""
+is fetched at run time) and files that no package brings (the FreeDOS boot
+diskette, found outside the tree). Debian packages are installed as root
+only; the npm sets go into the project's own build/ for any user."""
 
 import argparse
 import filecmp
@@ -18,7 +18,7 @@ import subprocess
 import sys
 from dataclasses import dataclass, field
 
-from dospc import qemu
+from dospc import freedos, qemu
 from dospc.paths import BUILD, ROOT
 from dospc.programs import find_command
 
@@ -36,12 +36,24 @@ class Package:
 
 
 @dataclass(frozen=True)
+class File:
+    """A file that no package brings: `missing` gives the line that says it
+    is missing and how to provide it, or None where it is there."""
+    name: str
+    missing: object
+
+
+FREEDOS_DISKETTE = File(f"the FreeDOS boot diskette (${freedos.VARIABLE}, or "
+                        f"{os.path.relpath(freedos.SHARED, ROOT)})", freedos.missing)
+
+
+@dataclass(frozen=True)
 class Purpose:
     name: str
     title: str                 # what it is for, after "for"
     packages: tuple = ()       # Debian packages
     npm: tuple = ()            # npm sets (folders of tools/node)
-    files: tuple = ()          # (path, where it comes from): no package brings them
+    files: tuple = ()          # File: no package brings them
     includes: tuple = ()       # the purposes it needs as well
 
 
@@ -64,20 +76,16 @@ PURPOSES = {p.name: p for p in (
     Purpose("dosbox-x", "a run on DOSBox-X in node", (NODE,), npm=("dosbox-x",)),
     # qemu-system-x86 brings SeaBIOS.
     Purpose("qemu", "a run on QEMU with SeaBIOS, booting FreeDOS",
-            (Package("qemu-system-x86", qemu.QEMU),),
-            files=((qemu.FREEDOS_IMAGE, "the FreeDOS boot diskette, from third_party/freedos "
-                    "of the project's repository"),)),
+            (Package("qemu-system-x86", qemu.QEMU),), files=(FREEDOS_DISKETTE,)),
     Purpose("web", "the web page (build/dist/web, its player js-dos)", npm=("web",)),
     # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes (only
     # recommended by clang, and recommendations are not installed here);
     # chromium runs the web page's test; clang-format and flake8 (with its
-    # naming plugin) check the house style; faketime moves the clock on for
-    # the second build of the downloads that must rebuild to the same bytes.
+    # naming plugin) check the house style.
     Purpose("test", "the whole test rig (tools/test)",
             (Package("libgtest-dev"), Package("clang", "clang++"), Package("libclang-rt-14-dev"),
              Package("chromium", "chromium"), Package("clang-format", "clang-format"),
-             Package("flake8", "flake8"), Package("python3-pep8-naming"),
-             Package("faketime", "faketime")),
+             Package("flake8", "flake8"), Package("python3-pep8-naming")),
             npm=("web-test",), includes=("build", "dosbox", "dosbox-x", "qemu", "web")),
 )}
 
@@ -116,8 +124,9 @@ class Probe:
                 and filecmp.cmp(os.path.join(NODE_SOURCES, npm_set, "package-lock.json"),
                                 os.path.join(built, "package-lock.json"), shallow=False))
 
-    def file_there(self, path):
-        return os.path.isfile(path)
+    def file_missing(self, file):
+        """The line that says `file` is missing, or None."""
+        return file.missing()
 
 
 @dataclass
@@ -126,7 +135,7 @@ class Lack:
     purposes: list
     packages: list = field(default_factory=list)    # Package
     npm: list = field(default_factory=list)         # set names
-    files: list = field(default_factory=list)       # (path, where it comes from)
+    files: list = field(default_factory=list)       # (File, the line that says it is missing)
 
     def __bool__(self):
         return bool(self.packages or self.npm or self.files)
@@ -140,7 +149,7 @@ class Lack:
         ("a run on DOSBox 0.74", "needs")."""
         def lacks(purpose):
             return (set(purpose.packages) & set(self.packages) or set(purpose.npm) & set(self.npm)
-                    or set(purpose.files) & set(self.files)
+                    or set(purpose.files) & {f for f, _ in self.files}
                     or purpose.npm and {NODE, NPM} & set(self.packages))
         titles = [p.title for p in self.purposes if lacks(p)]
         return " and ".join(titles), "needs" if len(titles) == 1 else "need"
@@ -157,8 +166,8 @@ def what_is_missing(names, probe=None):
     if npm:  # npm ci needs node and npm
         packages += [p for p in (NODE, NPM) if p not in packages]
     there = probe.installed(packages)
-    files = [(path, source) for purpose in purposes for path, source in purpose.files
-             if not probe.file_there(path)]
+    files = [(f, line) for f in dict.fromkeys(f for purpose in purposes for f in purpose.files)
+             if (line := probe.file_missing(f))]
     return Lack(purposes, [p for p in packages if p.name not in there], npm, files)
 
 
@@ -257,12 +266,11 @@ def ensure(names, who, probe=None, is_root=None):
     # name (a run on QEMU); the test rig goes on without it, and the tests
     # that need it say so themselves (they are skipped on that line where
     # the tree does not hold the file, and fail where its git tree does).
-    asked = {path for name in names for path, _ in PURPOSES[name].files}
-    for path, source in lack.files:
-        if path in asked:
-            raise Refused(f"{titles} {needs} {path}, which is missing: it is {source}")
-        sys.stderr.write(f"{who}: {path} is missing ({source}): the tests that need it say "
-                         "so\n")
+    asked = {f for name in names for f in PURPOSES[name].files}
+    for f, line in lack.files:
+        if f in asked:
+            raise Refused(line)
+        sys.stderr.write(f"{who}: {line} (the tests that need it say so)\n")
     if not lack.packages and not lack.npm:
         return lack
     root = os.geteuid() == 0 if is_root is None else is_root
@@ -308,15 +316,14 @@ def main(argv):
     if args.list:
         for purpose in PURPOSES.values():
             needs = [p.name for p in purpose.packages] + [f"npm:{s}" for s in purpose.npm] + [
-                os.path.relpath(f, ROOT) for f, _ in purpose.files] + [
+                f.name for f in purpose.files] + [
                 f"+{i}" for i in purpose.includes]
             print(f"{purpose.name}: {' '.join(needs)}")
         return 0
     titles = " and ".join(PURPOSES[n].title for n in args.purposes)
     if args.check:
         lack = what_is_missing(args.purposes)
-        for line in describe(lack, sizes=False) + [f"{path} ({source})"
-                                                   for path, source in lack.files]:
+        for line in describe(lack, sizes=False) + [line for _, line in lack.files]:
             print(f"missing: {line}")
         return 1 if lack else 0
     try:

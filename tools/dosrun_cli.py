@@ -34,7 +34,7 @@ import tempfile
 import textwrap
 
 import deps
-from dospc import emulators
+from dospc import emulators, freedos
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, make_floppy
 from dospc.helpers import helper_files
 from dospc.paths import BUILD, ROOT
@@ -283,7 +283,8 @@ def epilog():
                     for e in emulators.EMULATORS.values())
     status = textwrap.fill(
         f"Exit status: the program's exit code; {FAILED} when dosrun itself fails (a bad "
-        f"option, a PC the emulator cannot be, a picture it cannot write, the build), "
+        f"option, a PC the emulator cannot be, a FreeDOS boot diskette that boots no DOS, a "
+        f"picture it cannot write, the build), "
         f"{DID_NOT_RUN} when the emulated PC did not run the program to its end (the session "
         f"failed or hung, a --then command did not end, or no picture was made), "
         f"{NOT_INSTALLED} when an emulator, or a tool or "
@@ -774,7 +775,7 @@ def main(argv, prepare=prepare_run):
     except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return NOT_INSTALLED
-    except (BuildFailed, NotPossible) as e:
+    except (BuildFailed, NotPossible, freedos.Unusable) as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return FAILED
     sys.stdout.write(out)

@@ -15,7 +15,7 @@ from dataclasses import dataclass
 
 import deps
 import dosrun_cli
-from dospc import EMULATORS, Machine, Session, dosbox, dosboxx, qemu
+from dospc import EMULATORS, Machine, Session, dosbox, dosboxx, freedos, qemu
 from dospc.session import NotInstalled
 from dospc.paths import ROOT
 from support.report import report_cases
@@ -40,15 +40,15 @@ class FakeProbe:
     def set_installed(self, npm_set):
         return npm_set in self.sets
 
-    def file_there(self, path):
-        return path in self.files
+    def file_missing(self, file):
+        return None if file in self.files else f"{file.name} is missing"
 
 
 EVERYTHING = FakeProbe({p.name for purpose in deps.PURPOSES.values() for p in purpose.packages}
                        | {"npm"}, {s for p in deps.PURPOSES.values() for s in p.npm},
-                       {f for p in deps.PURPOSES.values() for f, _ in p.files})
+                       {f for p in deps.PURPOSES.values() for f in p.files})
 NOTHING = FakeProbe()
-IMAGE = deps.PURPOSES["qemu"].files[0][0]
+IMAGE = deps.PURPOSES["qemu"].files[0]
 
 
 @dataclass
@@ -89,7 +89,7 @@ def check_missing(case):
     errors = []
     if lack.names() != case.named:
         errors.append(f"named {lack.names()}, expected {case.named}")
-    if [path for path, _ in lack.files] != list(case.files):
+    if [f for f, _ in lack.files] != list(case.files):
         errors.append(f"files {lack.files}, expected {case.files}")
     return errors
 
@@ -129,11 +129,24 @@ def check_not_root_is_told():
 
 
 def check_missing_file_is_named():
+    """A run on QEMU without the FreeDOS diskette is refused on the line that
+    the diskette's look-up gives (the one the tests that boot it end on)."""
+    probe = FakeProbe(EVERYTHING.packages)
+    probe.file_missing = lambda file: file.missing()
+    saved = os.environ.get(freedos.VARIABLE)
+    os.environ[freedos.VARIABLE] = "/nonexistent/freedos-720k.img"
     try:
-        deps.ensure(["qemu"], "test", FakeProbe(EVERYTHING.packages), is_root=True)
+        deps.ensure(["qemu"], "test", probe, is_root=True)
+        return ["went on without the FreeDOS diskette"]
     except deps.Refused as e:
-        return [] if IMAGE in str(e) and "third_party/freedos" in str(e) else [f"said {e}"]
-    return ["went on without the FreeDOS diskette"]
+        line = freedos.missing()
+        return [] if str(e) == line and "/nonexistent/freedos-720k.img" in line else [
+            f"said {e}, expected {line}"]
+    finally:
+        if saved is None:
+            del os.environ[freedos.VARIABLE]
+        else:
+            os.environ[freedos.VARIABLE] = saved
 
 
 def check_test_rig_goes_on_without_the_diskette():
@@ -146,7 +159,7 @@ def check_test_rig_goes_on_without_the_diskette():
                         is_root=True)
     except deps.Refused as e:
         return [f"refused the test rig: {e}"]
-    return [] if IMAGE in err.getvalue() else [f"said {err.getvalue()!r}"]
+    return [] if f"{IMAGE.name} is missing" in err.getvalue() else [f"said {err.getvalue()!r}"]
 
 
 def requires(script):

@@ -5,26 +5,32 @@ UARTs that the COM table does not list and what each UART received, and
 the head's travel read from the floppy controller's trace."""
 
 import argparse
+import os
 import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from dospc import Machine, run, Session, qemu
+from dospc import Machine, run, Session, freedos, qemu
 from dospc.helpers import helper_files
 from support.report import report_cases
 
 
 def setup_message(name, value):
-    """The message of the SystemExit a session raises with qemu.NAME set to
-    `value`, or None."""
-    saved = getattr(qemu, name)
-    setattr(qemu, name, value)
+    """The message of the SystemExit a session raises with qemu.NAME, or the
+    environment variable NAME where it is one of dospc.freedos's, set to
+    `value`; or None."""
+    where = os.environ if name == freedos.VARIABLE else vars(qemu)
+    saved = where.get(name)
+    where[name] = value
     try:
         run(Session(Machine("qemu"), {}, []))
     except SystemExit as e:
         return str(e)
     finally:
-        setattr(qemu, name, saved)
+        if saved is None:
+            del where[name]
+        else:
+            where[name] = saved
     return None
 
 
@@ -38,8 +44,8 @@ def check_setup(name, value, wanted):
 SETUP_CASES = [
     ("MissingQemuNamesThePackage", "QEMU", "qemu-system-i386-absent",
      ["qemu-system-i386-absent", "qemu-system-x86", "tools/install-deps"]),
-    ("MissingImageNamesItsPlace", "FREEDOS_IMAGE", "/nonexistent/freedos-720k.img",
-     ["/nonexistent/freedos-720k.img"]),
+    ("MissingImageNamesItsPlace", freedos.VARIABLE, "/nonexistent/freedos-720k.img",
+     ["/nonexistent/freedos-720k.img", freedos.VARIABLE, "KERNEL.SYS", "COMMAND.COM"]),
 ]
 
 # Machines QEMU cannot be (with a diskette in A: or not), and a word the

@@ -1,12 +1,12 @@
 """QEMU with SeaBIOS, booting FreeDOS: a real BIOS over emulated hardware
 (floppy controller with ISA DMA, VGA, UARTs) and a real DOS kernel.
 
-The PC boots from a hard disk made from third_party/freedos's diskette (C:,
-so that drive A: is free for the session's diskette), and the session's
-files sit on a second hard disk of their own (D:, a FAT image made with
-mformat, filled and read back with mcopy). C:'s AUTOEXEC.BAT CALLs the
-session's batch on D: and then runs QEMUEXIT, which ends QEMU through its
-isa-debug-exit port."""
+The PC boots from a hard disk made from a copy of the FreeDOS boot diskette
+that dospc.freedos finds (C:, so that drive A: is free for the session's
+diskette), and the session's files sit on a second hard disk of their own
+(D:, a FAT image made with mformat, filled and read back with mcopy).
+C:'s AUTOEXEC.BAT CALLs the session's batch on D: and then runs QEMUEXIT,
+which ends QEMU through its isa-debug-exit port."""
 
 import os
 import shutil
@@ -16,20 +16,12 @@ import subprocess
 import tempfile
 
 from dospc import files as dosfiles
-from dospc.paths import ROOT
+from dospc import freedos
 from dospc.programs import find_command
 from dospc.screens import Screen
 from dospc.session import (UART_ADDRESSES, Emulator, how_it_ended, NotInstalled, NotPossible,
                            Result)
 
-FREEDOS_IMAGE = os.path.join(ROOT, "third_party", "freedos", "freedos-720k.img")
-# The diskette and its licence, as third_party/freedos/README.md lists them:
-# they are not in the package's sources, so the line that says they are
-# missing names them, to be found again.
-FREEDOS_SHA256 = "5de2140361c082b227fffec1b6c60c29998da31cdf021746810260683c4a2a72"
-FREEDOS_LICENSE = "COPYING"
-FREEDOS_LICENSE_SHA256 = "8177f97513213526df2cf6184d8ff986c675afb514d4e68a404010521b880643"
-FREEDOS_ORIGIN = "the FreeDOS project (kernel 2040, FreeCOM 0.82 pl 3)"
 QEMU = "qemu-system-i386"
 QEMU_PACKAGE = "qemu-system-x86"
 MTOOLS_PACKAGE = "mtools"
@@ -143,14 +135,16 @@ def _volume(image):
 
 
 def boot_cylinders():
-    return _cylinders(os.path.getsize(FREEDOS_IMAGE) // 512)
+    return _cylinders(os.path.getsize(freedos.path()) // 512)
 
 
-def make_boot_disk(path, autoexec, config):
+def make_boot_disk(path, autoexec, config, root=()):
     """The FreeDOS diskette as the one partition of a hard disk of
     boot_cylinders(), with `autoexec` as its AUTOEXEC.BAT and `config` as its
-    CONFIG.SYS."""
-    with open(FREEDOS_IMAGE, "rb") as f:
+    CONFIG.SYS. `root`: the names in the diskette's root; an FDCONFIG.SYS
+    among them, which the kernel reads instead of CONFIG.SYS (a user's own
+    diskette may have one), is given `config` too."""
+    with open(freedos.path(), "rb") as f:
         volume = bytearray(f.read())
     struct.pack_into("<HH", volume, BPB_SECTORS_PER_TRACK, SECTORS, HEADS)
     struct.pack_into("<I", volume, BPB_HIDDEN_SECTORS, PARTITION_START)
@@ -160,7 +154,10 @@ def make_boot_disk(path, autoexec, config):
         f.write(bytes((PARTITION_START - 1) * 512))
         f.write(volume)
         f.truncate(boot_cylinders() * HEADS * SECTORS * 512)
-    for name, text in (("AUTOEXEC.BAT", autoexec), ("CONFIG.SYS", config)):
+    written = [("AUTOEXEC.BAT", autoexec), ("CONFIG.SYS", config)]
+    if "FDCONFIG.SYS" in root:
+        written.append(("FDCONFIG.SYS", config))
+    for name, text in written:
         staged = f"{path}.{name}"
         with open(staged, "wb") as f:
             f.write(text.replace("\n", "\r\n").encode("ascii"))
@@ -371,19 +368,7 @@ def what_is_missing():
     for tool in ("mformat", "mcopy"):
         if find_command(tool, MTOOLS_PACKAGE) is None:
             return f"{tool} is not installed: run tools/install-deps build (Debian package mtools)"
-    return diskette_missing()
-
-
-def diskette_missing():
-    """One line naming the FreeDOS diskette's files, their sums, where they
-    belong and where they come from, when the diskette is not there; or None.
-    The tests that boot it are skipped on this line where the tree does not
-    hold the diskette (tests/freedos.cmake)."""
-    if os.path.isfile(FREEDOS_IMAGE):
-        return None
-    return (f"the FreeDOS boot diskette is missing: it belongs at {FREEDOS_IMAGE} "
-            f"(sha256 {FREEDOS_SHA256}), with its licence beside it as {FREEDOS_LICENSE} "
-            f"(sha256 {FREEDOS_LICENSE_SHA256}); both come from {FREEDOS_ORIGIN}")
+    return freedos.missing()
 
 
 def run(session):
@@ -391,6 +376,7 @@ def run(session):
     missing = what_is_missing()
     if missing:
         raise NotInstalled(missing)
+    _, root = freedos.diskette()  # refuses one that cannot boot
     if EXIT_HELPER not in session.files:
         raise ValueError(f"{EXIT_HELPER} is not among the session's files: take the helpers "
                          "through dospc.helpers.helper_files")
@@ -410,7 +396,7 @@ def run(session):
         own = dosfiles.stage(folder, session)
         autoexec = AUTOEXEC if not fix else AUTOEXEC.replace(
             f"CALL {dosfiles.BATCH}", f"{fix}\nCALL {dosfiles.BATCH}")
-        make_boot_disk(boot, autoexec, CONFIG)
+        make_boot_disk(boot, autoexec, CONFIG, root)
         make_data_disk(data, folder)
         limit = None if session.window else session.time_limit or TIME_LIMIT
         qemu = subprocess.Popen(args, cwd=scratch, stdin=subprocess.DEVNULL,
