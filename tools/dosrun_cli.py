@@ -51,8 +51,9 @@ run_session = emulators.run
 PROGRAMS = ("UARTSET", "HEADSWP")
 HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE")
 # The helpers that the back ends run by name from the drive's root, outside
-# the batch; dosrun's own are in its folder (RECORDS).
-SESSION_FILES = (*(f"{name}.COM" for name in SESSION_HELPERS), "ENDCLOSE.COM")
+# the batch (QEMU's AUTOEXEC takes unlisted UARTs out of the table with
+# BDASET); the batch runs its own from its folder (RECORDS).
+SESSION_FILES = (*(f"{name}.COM" for name in SESSION_HELPERS), "ENDCLOSE.COM", "BDASET.COM")
 # What a run builds (cmake --build --target): the DOS build, which holds the
 # programs and every helper a session may take.
 BUILD_TARGETS = ("dos",)
@@ -583,10 +584,11 @@ def then_limit():
 def run_program(options, com_dir, helpers_dir):
     """Runs the program in one session; returns what shown() does."""
     program = options.program
+    helpers = helper_files(helpers_dir, *HELPERS)
     files = {f"{program}.COM": os.path.join(com_dir, f"{program}.COM"),
              record("KEYS.TXT"): options.keys,
-             **{name if name in SESSION_FILES else record(name): path
-                for name, path in helper_files(helpers_dir, *HELPERS).items()}}
+             **{record(name): path for name, path in helpers.items()},
+             **{name: path for name, path in helpers.items() if name in SESSION_FILES}}
     limit = then_limit() if options.then else None
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosrun-") as scratch:
         floppy = options.floppy and make_floppy(os.path.join(scratch, "floppy.img"),
@@ -717,6 +719,10 @@ def then_text(options, result):
         data = result.files.get(then_file(number))
         if data is not None:
             text += helper_record(options, result, then_file(number), Screen.parse).text()
+            continue
+        if any(then_file(n) in result.files for n in range(number + 1, len(options.then) + 1)):
+            text += (f"(its screen is not known: the session's record {then_file(number)} of it "
+                     "was lost)\n")
             continue
         if result.last_screen is not None:
             text += result.last_screen.text()
@@ -905,7 +911,7 @@ def main(argv, prepare=prepare_run):
     except KeyboardInterrupt:
         # Each back end has stopped its emulator on the way out.
         signal.signal(signal.SIGINT, signal.SIG_IGN)
-        sys.stderr.write("\ndosrun: interrupted (Ctrl-C); the emulator was stopped\n")
+        sys.stderr.write("\ndosrun: interrupted (Ctrl-C); nothing of the run is left running\n")
         return INTERRUPTED
 
 
@@ -926,9 +932,11 @@ def display_refusal(display):
             path = f"/tmp/.X11-unix/X{number}"
             try:
                 connection.connect(path)
-            except OSError:
-                # Linux's abstract socket, where the file is gone.
-                connection.connect("\0" + path)
+            except OSError as e:
+                try:  # Linux's abstract socket, where the file is gone
+                    connection.connect("\0" + path)
+                except OSError:
+                    raise e from None
         with connection:
             connection.settimeout(DISPLAY_WAIT)
             # Connection set-up, little-endian, protocol 11.0, no authorisation.
