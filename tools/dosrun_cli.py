@@ -15,8 +15,16 @@ With --uart the PC has a UART that its COM table does not list, and --then
 runs DOS commands after the program in the same session (ECHO HELLO>COM3):
 at the end dosrun shows what each such UART received. For HEADSWP on qemu
 it shows the head's travel, the cylinders the floppy controller sent it to.
-A session with --then commands is stopped after 20 s, as a command
-may never end (DOS asking Abort, Retry, Fail at a device error).
+A session with --then commands is stopped after 20 s (DOSRUN_TIME_LIMIT
+in the environment: other seconds), as a command may never end (DOS asking
+Abort, Retry, Fail at a device error). The session's own files, the
+helpers and the records of the run, are in the folder ~DOSRUN of the
+program's drive, where --then commands in its root do not reach them.
+
+Runs at once in one tree take turns at the build (a lock in build/), the
+waiting ones say so; each session has folders of its own. The parameters
+may be as long as the PC's shell hands a program (below); a longer line is
+refused before the run.
 """
 
 import argparse
@@ -265,15 +273,15 @@ def option_help():
             for e in emulators.EMULATORS.values()),
         "cpu": "the processor: " + _on_each(_cpus),
         "machine": "the video card: " + _on_each(_videos),
-        "window": f"show the emulator's window (needs a display; on {_having('window')}); "
-                  "a key closes it",
+        "window": f"show the emulator's window (needs a display that answers; on "
+                  f"{_having('window')}); a key closes it",
         "screenshot": "save the screen at the end of the run as a PNG (on "
                       f"{_having('screenshot')}); the file is written only when the picture "
                       "was made, and the program's standard output stays on the screen",
         "floppy": f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} or none "
                   "(default 1440)",
-        "verbose": "say the emulator's command line and, when the session fails, the files "
-                   "it did not write",
+        "verbose": "say the emulator's command line as it starts and, when the session fails, "
+                   "the files it did not write",
         "web": "build the web page and serve it until Ctrl-C (no PROGRAM)",
         "bind": f"with --web: the address to serve on (default {DEFAULT_BIND})",
         "port": "with --web: the TCP port to serve on (default a free one)",
@@ -304,7 +312,8 @@ def pc_text(emulator):
                      "each received")
     if emulator.head_travel:
         facts.append("it tells where the floppy controller sent the head")
-    facts.append(f"the program runs from {emulator.session_drive}:")
+    facts.append(f"the program runs from {emulator.session_drive}:, with up to "
+                 f"{emulator.tail_max - 1} characters of parameters")
     return f"{emulator.name}: {emulator.title}; " + "; ".join(facts) + "."
 
 
@@ -317,8 +326,8 @@ def epilog():
         f"{DID_NOT_RUN} when the emulated PC did not run the program to its end (the session "
         f"failed or hung, a --then command did not end, or no picture was made), "
         f"{NOT_INSTALLED} when an emulator, or a tool or "
-        "file the run needs, is missing. When the program itself ends with one of these, "
-        "dosrun says so on standard error.", 79)
+        f"file the run needs, is missing, {INTERRUPTED} at Ctrl-C (the emulator stopped). When "
+        "the program itself ends with one of these, dosrun says so on standard error.", 79)
     notes = __doc__.split("\n", 2)[2]
     return f"{notes}\nThe emulated PCs (--emulator):\n{pcs}\n\n{status}\n"
 

@@ -4,7 +4,7 @@
 //   node dosboxx_session.js --modules DIR --drive DIR --conf FILE --out DIR
 //        --marker TEXT --time-limit SECONDS [--screenshot FILE.png]
 //
-// Every file of --drive becomes a file of drive C: (mounted from the
+// Every file of --drive, in its folders too, becomes a file of drive C: (mounted from the
 // emulator's own file system by the conf's [autoexec]). The session ends
 // when the emulated console prints a line that ends with --marker, at the
 // time limit, or when the emulator crashes; in each case the files of drive
