@@ -15,19 +15,31 @@ With --uart the PC has a UART that its COM table does not list, and --then
 runs DOS commands after the program in the same session (ECHO HELLO>COM3):
 at the end dosrun shows what each such UART received. For HEADSWP on qemu
 it shows the head's travel, the cylinders the floppy controller sent it to.
-A session with --then commands is stopped after 20 s, as a command
-may never end (DOS asking Abort, Retry, Fail at a device error).
+A session with --then commands is stopped after 20 s (DOSRUN_TIME_LIMIT
+in the environment: other seconds), as a command may never end (DOS asking
+Abort, Retry, Fail at a device error). The session's own files, the
+helpers and the records of the run, are in the folder ~DOSRUN of the
+program's drive, where --then commands in its root do not reach them.
+
+Runs at once in one tree take turns at the build (a lock in build/), the
+waiting ones say so; each session has folders of its own. The parameters
+may be as long as the PC's shell hands a program (below); a longer line is
+refused before the run.
 """
 
 import argparse
+import contextlib
 import dataclasses
+import fcntl
 import functools
 import http.server
 import os
 import re
 import shlex
 import shutil
+import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -36,7 +48,7 @@ import textwrap
 import deps
 from dospc import emulators, freedos
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, make_floppy
-from dospc.helpers import helper_files
+from dospc.helpers import SESSION_HELPERS, helper_files
 from dospc.paths import BUILD, ROOT
 from dospc.records import BdaDump, parse_run, run_lines
 from dospc.screens import Screen
@@ -46,6 +58,10 @@ from dospc.session import (DEFAULT_UARTS, UART_ADDRESSES, Machine, NotInstalled,
 run_session = emulators.run
 PROGRAMS = ("UARTSET", "HEADSWP")
 HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE")
+# The helpers that the back ends run by name from the drive's root, outside
+# the batch (QEMU's AUTOEXEC takes unlisted UARTs out of the table with
+# BDASET); the batch runs its own from its folder (RECORDS).
+SESSION_FILES = (*(f"{name}.COM" for name in SESSION_HELPERS), "ENDCLOSE.COM", "BDASET.COM")
 # What a run builds (cmake --build --target): the DOS build, which holds the
 # programs and every helper a session may take.
 BUILD_TARGETS = ("dos",)
@@ -58,9 +74,20 @@ DEFAULT_BIND = "127.0.0.1"
 FAILED = 125         # a bad option, a PC the emulator cannot be, the build failed
 DID_NOT_RUN = 126    # the emulated PC did not run the program to its end
 NOT_INSTALLED = 127  # an emulator, or a tool or file a run needs, is missing
+INTERRUPTED = 130  # Ctrl-C, as a shell gives it (128 + SIGINT)
 # A session with --then commands: they may never end (DOS asking Abort,
-# Retry, Fail at a device error), and it takes 1 to 5 s when they do.
+# Retry, Fail at a device error), and it takes 1 to 5 s when they do. The
+# environment variable may set it shorter or longer (the tests do).
 THEN_LIMIT = 20  # seconds
+TIME_LIMIT_VARIABLE = "DOSRUN_TIME_LIMIT"
+# The session's own files, the helpers and the records the batch writes,
+# are in a folder of the program's drive: a --then command in its root
+# (ECHO HI > OUT.TXT, DEL *.*) does not reach them.
+RECORDS = "~DOSRUN"
+# The build's lock: one run at a time configures and builds build/.
+BUILD_LOCK = "dosrun.lock"
+# The X display answers its connection set-up within this (seconds).
+DISPLAY_WAIT = 3
 TRANSCRIPT_ROWS = 200  # room below the 25 screen rows for text that scrolled
 # The head's stops in full up to this many; of more, the first and the last.
 HEAD_STOPS_SHOWN = 8
@@ -69,6 +96,11 @@ LAST_LINES = 8  # of the emulator's output, when the session failed
 
 class UsageError(Exception):
     pass
+
+
+class Refused(UsageError):
+    """A run the command line asks for that dosrun cannot give (no usage
+    text follows: the command line's form was right)."""
 
 
 class BuildFailed(Exception):
@@ -115,6 +147,12 @@ def parse_keys(text):
         elif re.fullmatch(r"x[0-9A-Fa-f]{2}", text[i + 1:i + 4]):
             keys += bytes([int(text[i + 2:i + 4], 16)])
             i += 4
+        elif text[i + 1:i + 2] == "x":
+            digits = text[i + 2:i + 4]
+            raise argparse.ArgumentTypeError(
+                (f"{digits!r} after \\x in {text} is not hexadecimal" if digits else
+                 f"\\x ends {text} without its digits")
+                + ": \\xHH takes two hexadecimal digits, \\x1B say")
         else:
             raise argparse.ArgumentTypeError(
                 f"unknown escape {text[i:i + 2]} in {text} (there are \\r, \\n, \\t, \\e, "
@@ -235,15 +273,15 @@ def option_help():
             for e in emulators.EMULATORS.values()),
         "cpu": "the processor: " + _on_each(_cpus),
         "machine": "the video card: " + _on_each(_videos),
-        "window": f"show the emulator's window (needs a display; on {_having('window')}); "
-                  "a key closes it",
+        "window": f"show the emulator's window (needs a display that answers; on "
+                  f"{_having('window')}); a key closes it",
         "screenshot": "save the screen at the end of the run as a PNG (on "
                       f"{_having('screenshot')}); the file is written only when the picture "
                       "was made, and the program's standard output stays on the screen",
         "floppy": f"diskette in drive A: {', '.join(str(k) for k in FLOPPY_SIZES)} or none "
                   "(default 1440)",
-        "verbose": "say the emulator's command line and, when the session fails, the files "
-                   "it did not write",
+        "verbose": "say the emulator's command line as it starts and, when the session fails, "
+                   "the files it did not write",
         "web": "build the web page and serve it until Ctrl-C (no PROGRAM)",
         "bind": f"with --web: the address to serve on (default {DEFAULT_BIND})",
         "port": "with --web: the TCP port to serve on (default a free one)",
@@ -274,7 +312,8 @@ def pc_text(emulator):
                      "each received")
     if emulator.head_travel:
         facts.append("it tells where the floppy controller sent the head")
-    facts.append(f"the program runs from {emulator.session_drive}:")
+    facts.append(f"the program runs from {emulator.session_drive}:, with up to "
+                 f"{emulator.tail_max - 1} characters of parameters")
     return f"{emulator.name}: {emulator.title}; " + "; ".join(facts) + "."
 
 
@@ -288,8 +327,8 @@ def epilog():
         f"{DID_NOT_RUN} when the emulated PC did not run the program to its end (the session "
         f"failed or hung, a --then command did not end, or no picture was made), "
         f"{NOT_INSTALLED} when an emulator, or a tool or "
-        "file the run needs, is missing. When the program itself ends with one of these, "
-        "dosrun says so on standard error.", 79)
+        f"file the run needs, is missing, {INTERRUPTED} at Ctrl-C (the emulator stopped). When "
+        "the program itself ends with one of these, dosrun says so on standard error.", 79)
     notes = __doc__.split("\n", 2)[2]
     return f"{notes}\nThe emulated PCs (--emulator):\n{pcs}\n\n{status}\n"
 
@@ -339,26 +378,56 @@ def parse_command_line(argv):
         options.port = options.port or 0
     for p in options.parameters:
         if re.search(r"[<>|\r\n]", p):
-            raise UsageError(f"a parameter cannot hold <, > or | in a batch line: {p!r}")
+            raise Refused(f"a parameter cannot hold <, > or | in a batch line: {p!r}")
     for what, texts in (("the parameter", options.parameters), ("--then", options.then)):
         for text in texts:
             refusal = cp437_refusal(text, what)
             if refusal:
-                raise UsageError(refusal)
+                raise Refused(refusal)
     for command in options.then:
         if re.search(r"[\r\n]", command) or not command.strip():
-            raise UsageError(f"--then takes one DOS command, on one line: not {command!r}")
+            raise Refused(f"--then takes one DOS command, on one line: not {command!r}")
     listed = [f"{a:X}" for a in options.uart if a in options.com]
     if listed:
-        raise UsageError(f"--uart {_or(listed)}: --com lists it, and --uart is for a UART that "
-                         "the COM table does not list")
+        raise Refused(f"--uart {_or(listed)}: --com lists it, and --uart is for a UART that "
+                      "the COM table does not list")
     if options.program:
         refusal = emulators.get(options.emulator).refusal(
             machine_of(options), diskette=bool(options.floppy), window=options.window,
             screenshot=bool(options.screenshot))
         if refusal:
-            raise UsageError(com_refusal(options) or refusal)
+            raise Refused(com_refusal(options) or refusal)
+        refusal = tail_refusal(options)
+        if refusal:
+            raise Refused(refusal)
     return options
+
+
+def program_tail(options):
+    """The program's command tail as DOS hands it over (PSP:81h): a blank,
+    then the parameters, as the prompt gives them."""
+    return " " + " ".join(options.parameters) if options.parameters else ""
+
+
+def through_runner(options):
+    """Whether RUNPROG can start the program: its own tail (the program's
+    file name, then the program's tail, and the blanks before the line's
+    two redirections) must fit the shell's. Else the batch starts it."""
+    emulator = emulators.get(options.emulator)
+    return not options.screenshot and len(
+        f" {options.program}.COM{program_tail(options)}  ") <= emulator.tail_max
+
+
+def tail_refusal(options):
+    """Why the emulated PC's shell cannot hand the program its parameters,
+    with the limit, or None."""
+    emulator = emulators.get(options.emulator)
+    tail = program_tail(options)
+    if len(tail) <= emulator.tail_max:
+        return None
+    return (f"the parameters are {len(tail) - 1} characters long, and on {emulator.name} "
+            f"({emulator.title}) its shell hands a program at most {emulator.tail_max - 1} "
+            f"characters of parameters ({emulator.tail_max} with the blank after the name)")
 
 
 def com_refusal(options):
@@ -406,18 +475,48 @@ def screenshot_refusal(path):
     return None
 
 
+def configured(build):
+    """Whether `build` is configured as a run needs it: for the DOS programs,
+    in tools/test's build type. cmake --build configures again by itself
+    where a CMakeLists.txt changed since."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            cache = f.read()
+    except OSError:
+        return False
+    return all(re.search(rf"^{name}:\w+={value}$", cache, re.M) for name, value in
+               (("CMAKE_BUILD_TYPE", "Debug"), ("DOSMAINT_DOS", "ON"),
+                ("CMAKE_HOME_DIRECTORY", re.escape(ROOT))))
+
+
+@contextlib.contextmanager
+def build_lock(build):
+    """Holds the build folder's lock: one run at a time configures and
+    builds it, the others wait, and say that they do."""
+    with open(os.path.join(build, BUILD_LOCK), "a") as lock:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            sys.stderr.write(f"dosrun: waiting for another run's build of {build} (it holds "
+                             f"{os.path.join(build, BUILD_LOCK)})\n")
+            sys.stderr.flush()
+            fcntl.flock(lock, fcntl.LOCK_EX)
+        yield  # closing the file lets the lock go
+
+
 def build(build, targets):
-    """Configures build/ and builds the targets."""
+    """Configures build/, where it is not configured for a run, and builds
+    the targets, one run at a time."""
     log_path = os.path.join(build, "dosrun-build.log")
     os.makedirs(build, exist_ok=True)
-    with open(log_path, "w") as log:
-        # Configured every time: a build folder from an older checkout, or
-        # one without the DOS programs, has no rule for them until it is. The
-        # build type is tools/test's, so that neither rebuilds the other's.
-        steps = [["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Debug",
-                  "-DDOSMAINT_DOS=ON"],
-                 ["cmake", "--build", build, "-j", str(os.cpu_count() or 1), "--target",
-                  *targets]]
+    with build_lock(build), open(log_path, "w") as log:
+        # A build folder from an older checkout, or one without the DOS
+        # programs, has no rule for them until it is configured. The build
+        # type is tools/test's, so that neither rebuilds the other's.
+        steps = [] if configured(build) else [
+            ["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Debug", "-DDOSMAINT_DOS=ON"]]
+        steps.append(["cmake", "--build", build, "-j", str(os.cpu_count() or 1), "--target",
+                      *targets])
         for step in steps:
             if subprocess.run(step, stdout=log, stderr=subprocess.STDOUT).returncode != 0:
                 log.flush()
@@ -471,11 +570,36 @@ def drive_line(data):
             f"{cx & 0x3F} sectors a track (INT 13h fn 08h: BL={bl:02X}h CX={cx:04X}h)")
 
 
+def record(name):
+    """The DOS name of one of the session's own files, in its folder."""
+    return f"{RECORDS}\\{name}"
+
+
+def then_limit():
+    """The time limit of a session with --then commands: THEN_LIMIT, or the
+    seconds that TIME_LIMIT_VARIABLE gives."""
+    text = os.environ.get(TIME_LIMIT_VARIABLE)
+    if text is None:
+        return THEN_LIMIT
+    try:
+        limit = float(text)
+    except ValueError:
+        limit = 0
+    if limit <= 0:
+        raise Refused(f"{TIME_LIMIT_VARIABLE}={text}: a session's time limit is a number of "
+                      "seconds above 0")
+    return int(limit) if limit == int(limit) else limit
+
+
 def run_program(options, com_dir, helpers_dir):
     """Runs the program in one session; returns what shown() does."""
     program = options.program
-    files = {f"{program}.COM": os.path.join(com_dir, f"{program}.COM"), "KEYS.TXT": options.keys,
-             **helper_files(helpers_dir, *HELPERS)}
+    helpers = helper_files(helpers_dir, *HELPERS)
+    files = {f"{program}.COM": os.path.join(com_dir, f"{program}.COM"),
+             record("KEYS.TXT"): options.keys,
+             **{record(name): path for name, path in helpers.items()},
+             **{name: path for name, path in helpers.items() if name in SESSION_FILES}}
+    limit = then_limit() if options.then else None
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosrun-") as scratch:
         floppy = options.floppy and make_floppy(os.path.join(scratch, "floppy.img"),
                                                 options.floppy)
@@ -483,15 +607,20 @@ def run_program(options, com_dir, helpers_dir):
         # was made: a failed run leaves the file as it was.
         shot = options.screenshot and os.path.join(scratch, "screen.png")
         session = Session(machine_of(options), files, floppy=floppy, window=options.window,
-                          screenshot=shot, time_limit=THEN_LIMIT if options.then else None)
+                          screenshot=shot, time_limit=limit,
+                          announce=say_command if options.verbose else None)
         shown, result = run(options, session)
         if shot:
             if not os.path.isfile(shot):
                 raise SessionFailed(f"no picture was made for {options.screenshot}", result)
             shutil.copyfile(shot, options.screenshot)
-    if options.verbose:
-        sys.stderr.write(f"dosrun: the emulator's command line: {command_text(result)}\n")
     return shown
+
+
+def say_command(command):
+    """--verbose: the emulator's command line, as it starts."""
+    sys.stderr.write(f"dosrun: the emulator's command line: {shlex.join(command)}\n")
+    sys.stderr.flush()
 
 
 def batch_tail(options):
@@ -501,7 +630,7 @@ def batch_tail(options):
 
 
 def then_file(number):
-    return f"THEN{number}.TXT"
+    return record(f"THEN{number}.TXT")
 
 
 def run(options, session):
@@ -515,39 +644,67 @@ def run(options, session):
     tail = batch_tail(options)
     # A picture shows the program's text as DOS writes it on the screen: its
     # standard output stays there, and only the exit code goes to a file.
+    # RUNPROG tells the exit code exactly, where its own line can carry the
+    # program's; else the batch starts the program, as the prompt would.
     on_screen = bool(options.screenshot)
-    out, exit_to = (None, "EXIT.TXT") if on_screen else ("OUT.TXT", None)
-    drive = ["DRIVE.TXT"] if program == "HEADSWP" else []
-    session.add("BDASET " + " ".join(f"{w:X}" for w in table) + f" {equipment:X}",
-                "VIDSET 3 0 0", "BDADUMP > BEFORE.TXT",
-                *[f"BIOSDISK P 00 > {name}" for name in drive],
-                *run_lines(program, tail, out, stdin="KEYS.TXT", direct=on_screen,
-                           exit_to="EXIT.TXT"),
-                "SCRDUMP > SCREEN.TXT", "BDADUMP > AFTER.TXT")
+    direct = not through_runner(options)
+    out = None if on_screen else record("OUT.TXT")
+    exit_to = record("EXIT.TXT") if direct else None
+    drive = [record("DRIVE.TXT")] if program == "HEADSWP" else []
+    session.add(record("BDASET ") + " ".join(f"{w:X}" for w in table) + f" {equipment:X}",
+                record("VIDSET 3 0 0"), record(f"BDADUMP > {record('BEFORE.TXT')}"),
+                *[record(f"BIOSDISK P 00 > {name}") for name in drive],
+                *run_lines(program, tail, out, stdin=record("KEYS.TXT"), direct=direct,
+                           exit_to=exit_to, runner_folder=RECORDS),
+                record(f"SCRDUMP > {record('SCREEN.TXT')}"),
+                record(f"BDADUMP > {record('AFTER.TXT')}"))
     # A command runs as typed at the prompt: a % doubled in the batch.
     for number, command in enumerate(options.then, 1):
-        session.add("VIDSET 3 0 0", command.replace("%", "%%"), f"SCRDUMP > {then_file(number)}")
+        session.add(record("VIDSET 3 0 0"), command.replace("%", "%%"),
+                    record(f"SCRDUMP > {then_file(number)}"))
     if options.window:
         session.add("PAUSE")
     result = run_session(session)
-    written = ["BEFORE.TXT", *drive, out or exit_to, "SCREEN.TXT", "AFTER.TXT"]
-    missing = [n for n in written if n not in result.files]
-    if missing:
-        raise SessionFailed(f"the emulated PC did not run {options.program} to its end", result,
-                            missing)
+    written = [record("BEFORE.TXT"), *drive, out or exit_to, record("SCREEN.TXT"),
+               record("AFTER.TXT")]
+    if out and exit_to:
+        written.insert(written.index(out) + 1, exit_to)
+    check_written(options, result, written)
     # The helpers' records first: a helper that cannot run on this PC says
     # so in its record, and RUNPROG's would then only seem to be missing.
     dumps = [helper_record(options, result, name, parse) for name, parse in (
-        ("BEFORE.TXT", BdaDump.parse), ("AFTER.TXT", BdaDump.parse),
-        ("SCREEN.TXT", Screen.parse))]
-    record = read_run(options, result, written, out, exit_to)
-    text, exit_code, cursor = shown(options, *dumps, record, result.files.get("DRIVE.TXT"))
+        (record("BEFORE.TXT"), BdaDump.parse), (record("AFTER.TXT"), BdaDump.parse),
+        (record("SCREEN.TXT"), Screen.parse))]
+    run_record = read_run(options, result, written, out, exit_to)
+    text, exit_code, cursor = shown(options, *dumps, run_record,
+                                    result.files.get(record("DRIVE.TXT")))
     text += then_text(options, result) + uart_text(options, result) + head_text(options, result)
-    hung = [c for n, c in enumerate(options.then, 1) if then_file(n) not in result.files]
+    hung = [n for n, c in enumerate(options.then, 1) if then_file(n) not in result.files]
+    if hung and any(then_file(n) in result.files for n in range(hung[0], len(options.then) + 1)):
+        raise SessionFailed(f"the session's record {then_file(hung[0])} of the command "
+                            f"{options.then[hung[0] - 1]} is missing, though the batch went on "
+                            "past it (a --then command may have deleted it)", result,
+                            [then_file(n) for n in hung], shown=text)
     if hung:
-        raise SessionFailed(f"the command {hung[0]} did not end (DOS may be asking Abort, Retry, "
-                            "Fail at a device error)", result, shown=text)
+        raise SessionFailed(f"the command {options.then[hung[0] - 1]} did not end (DOS may be "
+                            "asking Abort, Retry, Fail at a device error)", result, shown=text)
     return (text, exit_code, cursor), result
+
+
+def check_written(options, result, written):
+    """SessionFailed when the session did not write each file of `written`
+    (in the order the batch writes them): where a later one is there, the
+    record was lost after it was written, and the account names it."""
+    missing = [n for n in written if n not in result.files]
+    if not missing:
+        return
+    later = [n for n in written[written.index(missing[0]) + 1:] if n in result.files]
+    if later:
+        raise SessionFailed(f"the session's record {_or(missing)} is missing, though the batch "
+                            f"went on past it and wrote {later[-1]} (a --then command may have "
+                            "deleted it)", result, missing)
+    raise SessionFailed(f"the emulated PC did not run {options.program} to its end", result,
+                        missing)
 
 
 def helper_record(options, result, name, parse):
@@ -572,6 +729,10 @@ def then_text(options, result):
         data = result.files.get(then_file(number))
         if data is not None:
             text += helper_record(options, result, then_file(number), Screen.parse).text()
+            continue
+        if any(then_file(n) in result.files for n in range(number + 1, len(options.then) + 1)):
+            text += (f"(its screen is not known: the session's record {then_file(number)} of it "
+                     "was lost)\n")
             continue
         if result.last_screen is not None:
             text += result.last_screen.text()
@@ -620,14 +781,18 @@ def read_run(options, result, written, out, exit_to):
     """The program's record of a session (records.parse_run, from `out` and
     `exit_to`); SessionFailed when the session did not write every file of
     `written`, in the order the batch writes them."""
-    missing = [n for n in written if n not in result.files]
-    if missing:
-        raise SessionFailed(f"the emulated PC did not run {options.program} to its end", result,
-                            missing)
+    check_written(options, result, written)
     try:
         return parse_run(result.files, out, exit_to)
     except ValueError:
-        raise SessionFailed(f"DOS could not start {options.program}.COM", result) from None
+        pass
+    data = result.files[exit_to or out]
+    if exit_to is None and data.rstrip().endswith(b"EXEC FAILED"):
+        raise SessionFailed(f"DOS could not start {options.program}.COM (RUNPROG: EXEC FAILED)",
+                            result)
+    said = data[-80:].decode("cp437").strip()
+    raise SessionFailed(f"the session's record {exit_to or out} holds no exit code (it ends "
+                        f"{said!r})", result)
 
 
 def shown(options, before, after, screen, run, drive_parameters=None):
@@ -649,10 +814,6 @@ def shown(options, before, after, screen, run, drive_parameters=None):
     return out + f"Exit code: {run.exit_code}\n", run.exit_code, cursor
 
 
-def command_text(result):
-    return shlex.join(result.command) if result.command else "(not known)"
-
-
 def failure_text(options, failure):
     """What dosrun says of a session that did not run the program to its end:
     how the emulator ended, its last lines; with --verbose the files the
@@ -670,10 +831,8 @@ def failure_text(options, failure):
         text += "dosrun: its last lines of output:\n" + "".join(f"    {line}\n" for line in lines)
     else:
         text += "dosrun: it printed nothing\n"
-    if options.verbose:
-        if failure.missing:
-            text += f"dosrun: the session did not write {_or(failure.missing)}\n"
-        text += f"dosrun: the emulator's command line: {command_text(result)}\n"
+    if options.verbose and failure.missing:
+        text += f"dosrun: the session did not write {_or(failure.missing)}\n"
     return text
 
 
@@ -755,9 +914,58 @@ def run_or_failure(options, dos, helpers):
 
 def main(argv, prepare=prepare_run):
     """Returns the program's exit code, or one of dosrun's own (FAILED,
-    DID_NOT_RUN, NOT_INSTALLED) with the reason on standard error."""
+    DID_NOT_RUN, NOT_INSTALLED, INTERRUPTED) with the reason on standard
+    error."""
+    try:
+        return run_main(argv, prepare)
+    except KeyboardInterrupt:
+        # Each back end has stopped its emulator on the way out.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        sys.stderr.write("\ndosrun: interrupted (Ctrl-C); nothing of the run is left running\n")
+        return INTERRUPTED
+
+
+def display_refusal(display):
+    """Why the X display `display` (as $DISPLAY names it) does not answer
+    the set-up of a connection within DISPLAY_WAIT seconds, or None. Any
+    answer will do, a refusal too: the emulator then says more."""
+    m = re.fullmatch(r"(?:unix)?([^:/]*)(?:/unix)?:(\d+)(?:\.\d+)?", display)
+    if not m:
+        return None  # a form this look does not know: the emulator's own
+    host, number = m.group(1), int(m.group(2))
+    try:
+        if host:
+            connection = socket.create_connection((host, 6000 + number), DISPLAY_WAIT)
+        else:
+            connection = socket.socket(socket.AF_UNIX)
+            connection.settimeout(DISPLAY_WAIT)
+            path = f"/tmp/.X11-unix/X{number}"
+            try:
+                connection.connect(path)
+            except OSError as e:
+                try:  # Linux's abstract socket, where the file is gone
+                    connection.connect("\0" + path)
+                except OSError:
+                    raise e from None
+        with connection:
+            connection.settimeout(DISPLAY_WAIT)
+            # Connection set-up, little-endian, protocol 11.0, no authorisation.
+            connection.sendall(b"l\0" + struct.pack("<HHHHxx", 11, 0, 0, 0))
+            if not connection.recv(1):
+                return f"the display {display} closed the connection without a word"
+    except socket.timeout:
+        return f"the display {display} does not answer (no word in {DISPLAY_WAIT} s)"
+    except OSError as e:
+        return f"the display {display} does not answer ({e.strerror or e})"
+    return None
+
+
+def run_main(argv, prepare):
     try:
         options = parse_command_line(argv)
+    except Refused as e:
+        sys.stderr.write(f"dosrun: {e}\n")
+        return FAILED
     except UsageError as e:
         sys.stderr.write(f"dosrun: {e}\n{make_parser().format_usage()}")
         return FAILED
@@ -768,6 +976,11 @@ def main(argv, prepare=prepare_run):
     if options.window and not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
         sys.stderr.write("dosrun: no display for --window; running without a window\n")
         options.window = False
+    refusal = options.window and not os.environ.get("WAYLAND_DISPLAY") and display_refusal(
+        os.environ["DISPLAY"])
+    if refusal:
+        sys.stderr.write(f"dosrun: {refusal}; running without a window\n")
+        options.window = False
     try:
         if options.web:
             return web(options, prepare)
@@ -775,7 +988,7 @@ def main(argv, prepare=prepare_run):
     except NotInstalled as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return NOT_INSTALLED
-    except (BuildFailed, NotPossible, freedos.Unusable) as e:
+    except (BuildFailed, NotPossible, Refused, freedos.Unusable) as e:
         sys.stderr.write(f"dosrun: {e}\n")
         return FAILED
     sys.stdout.write(out)

@@ -18,6 +18,9 @@ SECTION = "### See it work"
 PROMPT = "$ tools/dosrun "
 # What differs from run to run: the emulator's process id.
 PROCESS = re.compile(r"\(process \d+\)")
+# A session with --then commands is stopped here at this time limit, not at
+# dosrun's own (the README's): the one that hangs need not wait it out.
+TIME_LIMIT = 10  # seconds
 
 
 @dataclass
@@ -66,7 +69,11 @@ def check(transcript, dos, helpers):
     out, status, err = dosrun_cli.run_or_failure(
         dosrun_cli.parse_command_line(transcript.argv), dos, helpers)
     printed = [PROCESS.sub("(process N)", line) for line in (out + err).split("\n")[:-1]]
-    shown = [PROCESS.sub("(process N)", line) for line in transcript.shown]
+    own = f"{dosrun_cli.THEN_LIMIT} s"
+    shown = [PROCESS.sub("(process N)", line).replace(f"time limit of {own}",
+                                                      f"time limit of {TIME_LIMIT} s")
+             .replace(f"within {own}", f"within {TIME_LIMIT} s")
+             for line in transcript.shown]
     errors = [] if status == transcript.status else [
         f"exit status {status}, the README says {transcript.status}"]
     if not matches(shown, printed):
@@ -80,6 +87,7 @@ def main():
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
     args = parser.parse_args()
+    os.environ[dosrun_cli.TIME_LIMIT_VARIABLE] = str(TIME_LIMIT)
     with open(os.path.join(ROOT, "README.md")) as f:
         found = transcripts(f.read())
     if not found:

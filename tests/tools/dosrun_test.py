@@ -11,6 +11,7 @@ import io
 import os
 import shutil
 import re
+import shlex
 import signal
 import socket
 import struct
@@ -18,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import urllib.error
 import urllib.request
 import zlib
@@ -66,6 +68,11 @@ PARSE_CASES = [
     # The escape as it was typed, one backslash.
     ParseCase("UnknownKeyEscape", ["--keys", r"\q", "HEADSWP"],
               refusal=(r"escape \q in \q", "--keys")),
+    ParseCase("KeyEscapeNotHexadecimal", ["--keys", r"a\xZZ", "HEADSWP"],
+              refusal=("'ZZ'", "not hexadecimal", r"a\xZZ", "--keys")),
+    ParseCase("KeyEscapeOneDigit", ["--keys", r"\x4", "HEADSWP"],
+              refusal=("'4'", "not hexadecimal")),
+    ParseCase("KeyEscapeAtTheEnd", ["--keys", r"a\x", "HEADSWP"], refusal=(r"\x ends a\x",)),
     # DOS reads its standard input in code page 437; what is not there is
     # refused in words, not as a Python codec's.
     ParseCase("KeyNotInTheCodePage", ["--keys", "\u20ac", "HEADSWP"],
@@ -75,8 +82,8 @@ PARSE_CASES = [
     ParseCase("RedirectionInParameter", ["UARTSET", "COM3", ">X"]),
     # A parameter goes to the program as its bytes in code page 437; what is
     # not there is refused, by name.
-    ParseCase("ParameterInTheCodePage", ["UARTSET", "COM3", "\u00c4\u00d6"],
-              ("UARTSET", ["COM3", "\u00c4\u00d6"], (0x3F8, 0x2F8), 1440, b"\r\r", False)),
+    ParseCase("ParameterInTheCodePage", ["UARTSET", "COM3", "\u00c4\u00d6\u00a2"],
+              ("UARTSET", ["COM3", "\u00c4\u00d6\u00a2"], (0x3F8, 0x2F8), 1440, b"\r\r", False)),
     ParseCase("ParameterNotInTheCodePage", ["HEADSWP", "A:", "/P\u20ac"],
               refusal=("'\u20ac'", "U+20AC", "'/P\u20ac'", "code page 437")),
     ParseCase("ComAddressTwice", ["--com", "3F8,2F8,3f8", "UARTSET"],
@@ -388,6 +395,7 @@ def how_it_ended(console, ended, command):
     """A session that wrote nothing: the emulator ended as `ended` says,
     having printed `console`, run by `command`."""
     def run(session):
+        session.starting(command)
         result = Result({}, console=console)
         result.ended, result.command = ended, command
         return result
@@ -399,8 +407,9 @@ def how_it_ended(console, ended, command):
 def ending_with(code):
     bda = b"COM 03F8 02F8 0000 0000 EQ D4 1B F000:FF53 23 F000:FF53 KB 001E 001E\r\n"
     screen = b"MODE 03 COLUMNS 50 ROWS 19 CURSOR 00 00\r\n" + b"0720" * 80 * 25
-    files = {"BEFORE.TXT": bda, "AFTER.TXT": bda, "OUT.TXT": b"EXIT %02X\r\n" % code,
-             "SCREEN.TXT": screen.replace(b"0720" * 80, b"0720" * 80 + b"\r\n")}
+    files = {dosrun_cli.record(name): data for name, data in (
+        ("BEFORE.TXT", bda), ("AFTER.TXT", bda), ("OUT.TXT", b"EXIT %02X\r\n" % code),
+        ("SCREEN.TXT", screen.replace(b"0720" * 80, b"0720" * 80 + b"\r\n")))}
     return lambda session: Result(files)
 
 
@@ -417,8 +426,28 @@ def stopped_in_then(session):
 ABORT = "(A)bort, (I)gnore, (R)etry, (F)ail?"
 
 
+def losing(name):
+    """A run of UARTSET's usage text and of each --then command on a blank
+    screen, with the record `name` lost after the batch wrote it."""
+    def run(session):
+        files = dict(ending_with(0)(session).files)
+        screen = files[dosrun_cli.record("SCREEN.TXT")]
+        files.update({line.split("> ")[1]: screen for line in session.lines
+                      if "\\THEN" in line})
+        del files[name]
+        return Result(files)
+    return run
+
+
+def overwriting(name, data):
+    def run(session):
+        return Result(dict(ending_with(0)(session).files, **{name: data}))
+    return run
+
+
 def helper_refusing(session):
-    files = dict(ending_with(0)(session).files, **{"BEFORE.TXT": b"Not enough memory\r\n"})
+    files = dict(ending_with(0)(session).files,
+                 **{dosrun_cli.record("BEFORE.TXT"): b"Not enough memory\r\n"})
     return Result(files)
 
 
@@ -477,14 +506,16 @@ EXIT_CASES = [
              (dosrun_cli, "run_session",
               how_it_ended(SESSION_LOG, "exit status 0", ["dosbox", "-conf", "x.conf"])),
              unsaid=("BEFORE.TXT", "x.conf")),
+    # --verbose says the command line first, as the emulator starts.
     ExitCase("SessionEndedVerbose", ["--verbose", "UARTSET"], dosrun_cli.DID_NOT_RUN,
-             ("did not run UARTSET to its end", "exit status 0", "Exit to error: no VGA",
-              "BEFORE.TXT", "SCREEN.TXT", "dosbox -conf x.conf"),
+             ("the emulator's command line: dosbox -conf x.conf",
+              "did not run UARTSET to its end", "exit status 0", "Exit to error: no VGA",
+              "BEFORE.TXT", "SCREEN.TXT"),
              (dosrun_cli, "run_session",
               how_it_ended(SESSION_LOG, "exit status 0", ["dosbox", "-conf", "x.conf"]))),
     ExitCase("EmulatorKilledBySignal", ["--verbose", "UARTSET"], dosrun_cli.DID_NOT_RUN,
-             ("did not run UARTSET to its end", "signal 11 (SIGSEGV)", "fake DOSBox: giving up",
-              os.path.join(SCRATCH, "dosbox") + " -conf "),
+             (os.path.join(SCRATCH, "dosbox") + " -conf ", "did not run UARTSET to its end",
+              "signal 11 (SIGSEGV)", "fake DOSBox: giving up"),
              (dosbox, "DOSBOX", os.path.join(SCRATCH, "dosbox"))),
     # A --then command that never ended: what it showed, and dosrun's own
     # failure status with why.
@@ -493,11 +524,42 @@ EXIT_CASES = [
               "stopped at its time limit"), (dosrun_cli, "run_session", stopped_in_then),
              printed=f"Exit code: 0\nC:\\>ECHO HI>COM3\n{ABORT}\n(the screen when the session "
              "was stopped: ECHO HI>COM3 had not ended)\n"),
+    # A run refused: the reason alone, the usage text follows usage errors only.
     ExitCase("ParameterOutsideTheCodePage", ["UARTSET", "COM3", "\u00c4\u20ac"],
-             dosrun_cli.FAILED, ("'\u20ac'", "usage:"), ("prepare", None, no_build)),
+             dosrun_cli.FAILED, ("'\u20ac'",), ("prepare", None, no_build), unsaid=("usage:",)),
+    ExitCase("MachineRefusedWithoutUsage", Q + ["--cpu", "8086", "UARTSET"], dosrun_cli.FAILED,
+             ("not possible on this emulator",), ("prepare", None, no_build),
+             unsaid=("usage:",)),
+    ExitCase("UsageErrorWithUsage", ["--keys", r"\xZZ", "UARTSET"], dosrun_cli.FAILED,
+             ("'ZZ'", "not hexadecimal", "usage: tools/dosrun"), ("prepare", None, no_build)),
+    # What the PC's shell cannot hand the program is refused before the
+    # run, with the limit: FreeCOM takes one character less than DOSBox.
+    ExitCase("ParametersLongerThanFreeCom", Q + ["UARTSET", "A" * 125], dosrun_cli.FAILED,
+             ("125 characters long", "at most 124 characters"), ("prepare", None, no_build),
+             unsaid=("usage:",)),
+    ExitCase("ParametersLongerThanDosBox", ["UARTSET", "COM3", "A" * 121], dosrun_cli.FAILED,
+             ("126 characters long", "at most 125 characters"), ("prepare", None, no_build)),
+    # A record lost after it was written (a --then command can reach the
+    # records' folder): the account names it.
+    ExitCase("RecordLost", ["--then", "VER", "UARTSET"], dosrun_cli.DID_NOT_RUN,
+             ("record ~DOSRUN\\OUT.TXT is missing", "went on past it"),
+             (dosrun_cli, "run_session", losing(dosrun_cli.record("OUT.TXT"))), printed="",
+             unsaid=("could not start", "did not run")),
+    ExitCase("CommandsRecordLost", ["--then", "VER", "--then", "VOL", "UARTSET"],
+             dosrun_cli.DID_NOT_RUN, ("record ~DOSRUN\\THEN1.TXT of the command VER is missing",),
+             (dosrun_cli, "run_session", losing(dosrun_cli.record("THEN1.TXT"))),
+             unsaid=("did not end",), printed="Exit code: 0\nC:\\>VER\n(its screen is not "
+             "known: the session's record ~DOSRUN\\THEN1.TXT of it was lost)\nC:\\>VOL\n"),
+    ExitCase("ExitLineMissing", ["UARTSET"], dosrun_cli.DID_NOT_RUN,
+             ("record ~DOSRUN\\OUT.TXT holds no exit code", "hi"),
+             (dosrun_cli, "run_session", overwriting(dosrun_cli.record("OUT.TXT"), b"hi\r\n")),
+             printed="", unsaid=("could not start",)),
+    ExitCase("ExecFailed", ["UARTSET"], dosrun_cli.DID_NOT_RUN, ("DOS could not start",),
+             (dosrun_cli, "run_session",
+              overwriting(dosrun_cli.record("OUT.TXT"), b"EXEC FAILED\r\n")), printed=""),
     # A helper that cannot run on the PC says so in its record's place.
     ExitCase("HelperRefused", ["UARTSET"], dosrun_cli.DID_NOT_RUN,
-             ("could not make its record BEFORE.TXT", "Not enough memory"),
+             ("could not make its record ~DOSRUN\\BEFORE.TXT", "Not enough memory"),
              (dosrun_cli, "run_session", helper_refusing), printed=""),
     # The program's own code among dosrun's: it passes, and dosrun says whose it is.
     *(ExitCase(f"ProgramEndsWith{code}", ["UARTSET"], code,
@@ -727,6 +789,19 @@ def head_line(passes, last):
             f"cylinders 0 and {last})\n")
 
 
+# The longest parameters the DOS prompt takes after UARTSET.
+LONG_PARAMETER = " " * 112 + "COM3"
+# Cases of every emulator: (name, argv, what DOSBox shows). The --then
+# commands touch dosrun's own file names in the drive's root; the records
+# are in their folder. The parameters as long as the prompt takes them.
+SHARED_RUN_CASES = [
+    ("CommandsOverTheRecordsNames", ["--then", "ECHO hi > OUT.TXT", "--then", "DEL *.TXT",
+                                     "UARTSET", "COM3", "3E8"],
+     COM3_EXAMPLE + "C:\\>ECHO hi > OUT.TXT\nC:\\>DEL *.TXT\n"),
+    ("LongestPromptLine", ["UARTSET", LONG_PARAMETER, "3E8"],
+     COM3_EXAMPLE.replace("UARTSET COM3 3E8", f"UARTSET {LONG_PARAMETER} 3E8")),
+]
+
 RUN_CASES = [
     RunCase("Com3Example", ["UARTSET", "COM3", "3E8"], COM3_EXAMPLE),
     RunCase("Headswp360k", ["--floppy", "360", "HEADSWP", "A:"], HEADSWP_360K),
@@ -753,15 +828,20 @@ RUN_CASES = [
     # video memory: code page 437 characters arrive as their bytes.
     RunCase("CommandAfterTheProgram", ["--then", "ECHO HELLO", "UARTSET", "COM3", "3E8"],
             COM3_EXAMPLE + "C:\\>ECHO HELLO\nHELLO\n"),
-    RunCase("CommandsInTheCodePage", ["--floppy", "none", "--then", "ECHO \u00c4\u00bd\u00e9",
+    # The cent sign is 9Bh in code page 437, BDh in 850: a run in 850 would
+    # show it as \u255c.
+    RunCase("CommandsInTheCodePage", ["--floppy", "none", "--then", "ECHO \u00c4\u00bd\u00e9\u00a2",
                                       "--then", "ECHO \u2591%%", "HEADSWP", "A:"],
             "Drive A: no diskette\nBIOS: no drive type (INT 13h fn 08h fails with AH=07h)\n"
             "C:\\>HEADSWP A:\n"
             + shown(text("headswp/banner.txt") + text("headswp/no_track_count.txt"))
-            + "Exit code: 1\nC:\\>ECHO \u00c4\u00bd\u00e9\n\u00c4\u00bd\u00e9\n"
+            + "Exit code: 1\nC:\\>ECHO \u00c4\u00bd\u00e9\u00a2\n\u00c4\u00bd\u00e9\u00a2\n"
             "C:\\>ECHO \u2591%%\n\u2591%%\n"),
     RunCase("DosBoxXMonochrome", X + ["--machine", "mda", "UARTSET", "COM3", "3E8"],
             on_pc(COM3_EXAMPLE, "dosbox-x")),
+    *(RunCase(f"{name}{pc}", flags + argv, on_pc(printed, emulator))
+      for name, argv, printed in SHARED_RUN_CASES
+      for pc, emulator, flags in (("", "dosbox", []), ("OnDosBoxX", "dosbox-x", X))),
 ]
 
 # On QEMU the BIOS is SeaBIOS (its own equipment byte, drive types from
@@ -785,6 +865,7 @@ QEMU_RUN_CASES = [
     RunCase("HeadswpNoDisketteOnPentium", ["--emulator", "qemu", "--cpu", "pentium", "--floppy",
                                            "none", "HEADSWP", "A:"],
             in_drive(HEADSWP_360K.replace("a 360 KB diskette", "no diskette"), "qemu", None)),
+    *(RunCase(name, Q + argv, on_pc(printed, "qemu")) for name, argv, printed in SHARED_RUN_CASES),
 ]
 
 
@@ -934,7 +1015,7 @@ def check_screenshot_batch(dos, helpers):
         finally:
             dosrun_cli.run_session = saved
         program = dosrun_cli.parse_command_line(argv).program
-        lines = [line for line in sessions[0].lines if line.split()[0] == program]
+        lines = [line for line in sessions[0].lines if re.split(r"[\s<>]", line)[0] == program]
         if len(lines) != 1 or ">" in lines[0]:
             errors.append(f"{' '.join(argv)}: the program's lines {lines}, expected one that "
                           "leaves standard output on the screen")
@@ -973,6 +1054,223 @@ def check_old_cpu_shot(cpu, card, program, dos, helpers):
     return []
 
 
+class _Watching(io.StringIO):
+    """Standard error that, as the emulator's command line is written,
+    notes the host paths in it that do not exist then."""
+
+    def __init__(self):
+        super().__init__()
+        self.missing, self.lines = [], 0
+
+    def write(self, text):
+        if "the emulator's command line: " in text:
+            self.lines += 1
+            words = shlex.split(text.split("the emulator's command line: ", 1)[1])
+            paths = [part for w in words for part in re.split("[,=]", w)
+                     if part.startswith(tempfile.gettempdir() + os.sep)]
+            self.missing += [p for p in paths if not os.path.exists(os.path.dirname(p))]
+            if not paths:
+                self.missing.append(f"no session folder in {text!r}")
+        return super().write(text)
+
+
+def check_verbose_before_run(argv, dos, helpers):
+    """--verbose says the emulator's command line once, as it starts, while
+    the folders it names are there."""
+    err = _Watching()
+    with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(err):
+        status = dosrun_cli.main(["--verbose", *argv], lambda options: (dos, helpers))
+    errors = [] if status == 0 else [f"exit {status}: {err.getvalue()!r}"]
+    # Once a session; DOSBox-X's crashed ones are run again, and said again.
+    if not err.lines or "dosbox-x" not in argv and err.lines != 1:
+        errors.append(f"said the command line {err.lines} times: {err.getvalue()!r}")
+    return errors + [f"{p} does not exist as the emulator starts" for p in err.missing]
+
+
+# A Python that runs dosrun's main with the programs CTest built.
+RUN_BUILT = """import sys, dosrun_cli
+sys.exit(dosrun_cli.main(sys.argv[3:], prepare=lambda options: (sys.argv[1], sys.argv[2])))
+"""
+
+
+def check_interrupt(argv, dos, helpers):
+    """Ctrl-C (SIGINT) while the emulator runs a --then command that waits:
+    dosrun ends with 130 within seconds, no traceback, and the emulator
+    (named by --verbose) is gone."""
+    run = subprocess.Popen([sys.executable, "-c", RUN_BUILT, dos, helpers, "--verbose",
+                            "--then", "PAUSE", *argv], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, text=True, env=dict(
+                               os.environ, **{dosrun_cli.TIME_LIMIT_VARIABLE: "60"}))
+    said = run.stderr.readline()
+    if "the emulator's command line: " not in said:
+        run.kill()
+        return [f"said {said!r} first, not the emulator's command line"]
+    command = said.split("the emulator's command line: ", 1)[1].strip()
+    threading.Event().wait(2)  # into the session
+    run.send_signal(signal.SIGINT)
+    try:
+        _, err = run.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        return ["Ctrl-C did not end dosrun within 10 s"]
+    errors = [] if run.returncode == dosrun_cli.INTERRUPTED else [
+        f"exit {run.returncode}, expected {dosrun_cli.INTERRUPTED}"]
+    if "Traceback" in err or "interrupted (Ctrl-C)" not in err:
+        errors.append(f"standard error {err!r}")
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                running = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        if running == command:
+            errors.append(f"the emulator (process {entry}) still runs")
+    return errors
+
+
+def check_display(dos, helpers):
+    """--window with a display that does not answer: a missing one, and one
+    that takes the connection and says nothing; each said within seconds,
+    the run goes on without a window. One that answers is taken."""
+    errors = []
+    with socket.socket() as silent, socket.socket() as answering:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen()
+        answering.bind(("127.0.0.1", 0))
+        answering.listen()
+
+        def answer():
+            connection, _ = answering.accept()
+            with connection:
+                connection.recv(12)
+                connection.sendall(b"\0")  # Failed, which is an answer
+        threading.Thread(target=answer, daemon=True).start()
+        # As $DISPLAY names a TCP display: host:n, port 6000 + n.
+        silent_display = f"127.0.0.1:{silent.getsockname()[1] - 6000}"
+        answering_display = f"127.0.0.1:{answering.getsockname()[1] - 6000}"
+        for display, words in (("unix:9999", ("does not answer", "unix:9999")),
+                               (silent_display, ("does not answer", silent_display)),
+                               (answering_display, None)):
+            if int(display.split(":")[1]) < 0:
+                continue  # a free port below 6000: no display number reaches it
+            started = time.monotonic()
+            said = dosrun_cli.display_refusal(display)
+            took = time.monotonic() - started
+            if took > dosrun_cli.DISPLAY_WAIT + 2:
+                errors.append(f"{display}: {took:.1f} s")
+            if words is None and said is not None:
+                errors.append(f"{display} answers, refused as {said!r}")
+            elif words and (said is None or any(w not in said for w in words)):
+                errors.append(f"{display}: said {said!r}, expected {words}")
+    sessions = []
+    saved, environment = dosrun_cli.run_session, os.environ.get("DISPLAY")
+    dosrun_cli.run_session = lambda session: sessions.append(session) or Result({})
+    os.environ["DISPLAY"] = ":9999"
+    err = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(err):
+            dosrun_cli.main(["--window", "UARTSET"], lambda options: (dos, helpers))
+    finally:
+        dosrun_cli.run_session = saved
+        if environment is None:
+            del os.environ["DISPLAY"]
+        else:
+            os.environ["DISPLAY"] = environment
+    if not sessions or sessions[0].window or "the display :9999 does not answer" not in \
+            err.getvalue():
+        errors.append(f"DISPLAY=:9999 --window: sessions {sessions}, said {err.getvalue()!r}")
+    return errors
+
+
+def check_time_limit(dos, helpers):
+    """A session with --then commands has dosrun's 20 s, or what the
+    environment variable says; one without, its back end's own."""
+    errors, saved = [], dosrun_cli.run_session
+    environment = os.environ.pop(dosrun_cli.TIME_LIMIT_VARIABLE, None)
+    try:
+        for value, argv, limit in ((None, ["--then", "VER", "UARTSET"], 20),
+                                   ("3", ["--then", "VER", "UARTSET"], 3),
+                                   ("2.5", ["--then", "VER", "UARTSET"], 2.5),
+                                   ("3", ["UARTSET"], None)):
+            if value is not None:
+                os.environ[dosrun_cli.TIME_LIMIT_VARIABLE] = value
+            sessions = []
+            dosrun_cli.run_session = lambda session: sessions.append(session) or Result({})
+            with contextlib.redirect_stdout(io.StringIO()), \
+                    contextlib.redirect_stderr(io.StringIO()):
+                dosrun_cli.main(argv, lambda options: (dos, helpers))
+            if [s.time_limit for s in sessions] != [limit]:
+                errors.append(f"{value} {argv}: limits {[s.time_limit for s in sessions]}, "
+                              f"expected {limit}")
+        os.environ[dosrun_cli.TIME_LIMIT_VARIABLE] = "soon"
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            status = dosrun_cli.main(["--then", "VER", "UARTSET"], lambda options: (dos, helpers))
+        if status != dosrun_cli.FAILED or "soon" not in err.getvalue():
+            errors.append(f"a limit of 'soon': exit {status}, said {err.getvalue()!r}")
+    finally:
+        dosrun_cli.run_session = saved
+        os.environ.pop(dosrun_cli.TIME_LIMIT_VARIABLE, None)
+        if environment is not None:
+            os.environ[dosrun_cli.TIME_LIMIT_VARIABLE] = environment
+    return errors
+
+
+# A cmake that notes when each of its runs starts and ends, and takes a
+# while: its configure step writes the cache a run's build folder has.
+FAKE_CMAKE = """#!/bin/sh
+log="$DOSRUN_TEST_LOG"
+echo "start $$ $1" >> "$log"
+sleep 1
+if [ "$1" = "-S" ]; then
+  { echo "CMAKE_BUILD_TYPE:STRING=Debug"; echo "DOSMAINT_DOS:BOOL=ON"
+    echo "CMAKE_HOME_DIRECTORY:INTERNAL=$2"; } > "$4/CMakeCache.txt"
+fi
+echo "end $$ $1" >> "$log"
+"""
+BUILD_ONCE = """import sys, dosrun_cli
+dosrun_cli.build(sys.argv[1], ("dos",))
+"""
+
+
+def check_builds_at_once():
+    """Three runs at once in one tree: each waits for the build folder's
+    lock, the ones that wait say so, one configures it, and no two cmake
+    steps overlap."""
+    with tempfile.TemporaryDirectory(prefix="dosmaint-build-lock-") as scratch:
+        folder, tools = os.path.join(scratch, "build"), os.path.join(scratch, "bin")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "cmake"), "w") as f:
+            f.write(FAKE_CMAKE)
+        os.chmod(os.path.join(tools, "cmake"), 0o755)
+        log = os.path.join(scratch, "cmake.log")
+        env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"],
+                   DOSRUN_TEST_LOG=log)
+        runs = [subprocess.Popen([sys.executable, "-c", BUILD_ONCE, folder], env=env,
+                                 stderr=subprocess.PIPE, text=True) for _ in range(3)]
+        said = [run.communicate(timeout=60)[1] for run in runs]
+        with open(log) as f:
+            steps = f.read().split("\n")[:-1]
+    errors = [f"run {n} ended with {r.returncode}: {said[n]!r}"
+              for n, r in enumerate(runs) if r.returncode]
+    running, overlaps = set(), []
+    for step in steps:
+        what, pid, _ = step.split(" ", 2)
+        if what == "start" and running:
+            overlaps.append(step)
+        (running.add if what == "start" else running.discard)(pid)
+    if overlaps:
+        errors.append(f"cmake steps overlapped: {steps}")
+    configures = [s for s in steps if s.startswith("start") and s.endswith(" -S")]
+    if len(configures) != 1:
+        errors.append(f"{len(configures)} configure steps: {steps}")
+    # The runs start within a second of each other, and each holds the lock
+    # for two: one at least has found it held.
+    if not any("waiting for another run's build" in s for s in said):
+        errors.append(f"no run said that it waits: {said}")
+    return errors
+
+
 def old_cpus(dos, helpers):
     with ThreadPoolExecutor(len(OLD_CPU_RUN_CASES) + len(OLD_CPU_SHOTS)) as pool:
         runs = pool.map(lambda c: (f"Run.{c.name}", check_run(c, dos, helpers)),
@@ -983,6 +1281,11 @@ def old_cpus(dos, helpers):
     return report_cases(results)
 
 
+# The time limit of these sessions with --then commands: long enough for one
+# that ends (1 to 5 s), short for one that hangs.
+TEST_TIME_LIMIT = 10  # seconds
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
@@ -991,6 +1294,7 @@ def main():
                         help="dosbox: the command line and the DOSBox runs; qemu: the QEMU runs; "
                         "old-cpus: the DOSBox-X runs on an 8086 and a 286")
     args = parser.parse_args()
+    os.environ[dosrun_cli.TIME_LIMIT_VARIABLE] = str(TEST_TIME_LIMIT)
     if args.emulator == "old-cpus":
         return old_cpus(args.dos, args.helpers)
     results, run_cases = [], QEMU_RUN_CASES if args.emulator == "qemu" else RUN_CASES
@@ -1001,6 +1305,8 @@ def main():
         results += [(f"Options.{c.name}", check_option(c)) for c in OPTION_CASES]
         results += [(f"Record.{c.name}", check_parse(c, EMULATOR_FIELDS)) for c in record_cases()]
         results.append(("ExitStatus.UsageErrorIsOwnFailure", check_usage_exit()))
+        results.append(("TimeLimit.OfTheSession", check_time_limit(args.dos, args.helpers)))
+        results.append(("Window.DisplayThatDoesNotAnswer", check_display(args.dos, args.helpers)))
         results.append(("Screenshot.OutputStaysOnTheScreen",
                         check_screenshot_batch(args.dos, args.helpers)))
         # One at a time: each swaps standard output and, for some, a module's name.
@@ -1017,16 +1323,29 @@ def main():
         results += [(f"HeadTravel.{name}", check_head_text(stops, line))
                     for name, stops, line in HEAD_TEXT_CASES]
     tail_cases = QEMU_TAIL_CASES if args.emulator == "qemu" else []
-    with ThreadPoolExecutor(len(run_cases) + len(tail_cases) + 1) as pool:
+    # Each on the emulated PCs of this run: the emulator's command line as
+    # it starts (one at a time, as it swaps standard error), and Ctrl-C
+    # during a session.
+    pcs = [("Qemu", Q)] if args.emulator == "qemu" else [("DosBox", []), ("DosBoxX", X)]
+    results += [(f"Verbose.CommandLineAsItStarts{name}", check_verbose_before_run(
+        flags + ["UARTSET"], args.dos, args.helpers)) for name, flags in pcs]
+    with ThreadPoolExecutor(len(run_cases) + len(tail_cases) + 2 * len(pcs) + 2) as pool:
         shot = pool.submit(check_screenshot, args.dos, args.helpers) \
             if args.emulator == "dosbox" else None
+        builds = pool.submit(check_builds_at_once) if args.emulator == "dosbox" else None
+        started = [(f"Interrupt.CtrlCStopsTheRun{name}",
+                    pool.submit(check_interrupt, flags + ["UARTSET"], args.dos, args.helpers))
+                   for name, flags in pcs]
         tails = pool.map(lambda c: (f"Behaviour.{c.name}", check_tail(c, args.dos, args.helpers)),
                          tail_cases)
         runs = pool.map(lambda c: (f"Run.{c.name}", check_run(c, args.dos, args.helpers)),
                         run_cases)
         results += list(runs) + list(tails)
+        results += [(name, future.result()) for name, future in started]
         if shot:
             results.append(("Run.DosBoxXScreenshot", shot.result()))
+        if builds:
+            results.append(("Build.RunsAtOnceInOneTree", builds.result()))
     shutil.rmtree(SCRATCH, ignore_errors=True)
     return report_cases(results)
 

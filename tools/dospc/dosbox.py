@@ -64,6 +64,7 @@ def run(session):
             env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         timed_out, command = False, (dosbox, "-conf", conf, "-noconsole")
         limit = None if session.window else session.time_limit or TIME_LIMIT
+        session.starting(command)
         try:
             done = subprocess.run(command, env=env, cwd=scratch, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, timeout=limit, check=False)

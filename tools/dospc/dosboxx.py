@@ -84,6 +84,7 @@ def _attempt(session, scratch):
                "--time-limit", str(limit)]
     if session.screenshot:
         command += ["--screenshot", os.path.abspath(session.screenshot)]
+    session.starting(command)
     try:
         # The runner ends itself at the time limit; this one is for a node
         # that does not.

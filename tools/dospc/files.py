@@ -5,8 +5,10 @@ import shutil
 
 
 def put(folder, dos_name, source):
-    """Writes `source` (a host path or bytes) as folder/dos_name."""
-    target = os.path.join(folder, dos_name)
+    """Writes `source` (a host path or bytes) as folder/dos_name; a DOS
+    name may hold a folder (DIR\\NAME), made where missing."""
+    target = os.path.join(folder, *dos_name.split("\\"))
+    os.makedirs(os.path.dirname(target), exist_ok=True)
     if isinstance(source, (bytes, bytearray)):
         with open(target, "wb") as f:
             f.write(source)
@@ -25,15 +27,17 @@ def batch(lines):
     return ("@ECHO OFF\r\n" + "".join(line + "\r\n" for line in lines)).encode("cp437")
 
 
-def read_all(folder, leave_out=()):
-    """{UPPER-CASE NAME: bytes} of the folder's files, without the ones the
-    session put there itself."""
+def read_all(folder, leave_out=(), within=""):
+    """{UPPER-CASE NAME: bytes} of the folder's files, those of its folders
+    as DIR\\NAME, without the ones the session put there itself."""
     files = {}
     for name in os.listdir(folder):
-        path = os.path.join(folder, name)
-        if os.path.isfile(path) and name.upper() not in leave_out:
+        path, dos_name = os.path.join(folder, name), within + name.upper()
+        if os.path.isdir(path):
+            files.update(read_all(path, leave_out, dos_name + "\\"))
+        elif os.path.isfile(path) and dos_name not in leave_out:
             with open(path, "rb") as f:
-                files[name.upper()] = f.read()
+                files[dos_name] = f.read()
     return files
 
 

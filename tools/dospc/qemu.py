@@ -175,13 +175,13 @@ def make_data_disk(path, folder):
             str(SECTORS), "-H", str(PARTITION_START), "-r", "32", "::")
     names = sorted(os.listdir(folder))
     if names:
-        _mtools("mcopy", "-o", "-i", _volume(path), *(os.path.join(folder, n) for n in names),
-                "::")
+        _mtools("mcopy", "-s", "-o", "-i", _volume(path),
+                *(os.path.join(folder, n) for n in names), "::")
 
 
 def read_data_disk(path, folder):
-    """Copies every file of the data disk's root into `folder`."""
-    _mtools("mcopy", "-n", "-o", "-i", _volume(path), "::*", folder)
+    """Copies every file of the data disk, its folders' too, into `folder`."""
+    _mtools("mcopy", "-s", "-n", "-o", "-i", _volume(path), "::*", folder)
 
 
 # Each UART is an isa-serial device at its address, writing what it
@@ -399,6 +399,7 @@ def run(session):
         make_boot_disk(boot, autoexec, CONFIG, root)
         make_data_disk(data, folder)
         limit = None if session.window else session.time_limit or TIME_LIMIT
+        session.starting(args)
         qemu = subprocess.Popen(args, cwd=scratch, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         timed_out = False
@@ -407,6 +408,10 @@ def run(session):
         except subprocess.TimeoutExpired:
             output = _stop(qemu, scratch)
             timed_out = True
+        except BaseException:  # Ctrl-C: this QEMU ends with the session
+            qemu.kill()
+            qemu.wait()
+            raise
         console = output.decode(errors="replace")
         ended = how_it_ended(qemu.returncode)
         if timed_out:
@@ -441,6 +446,9 @@ def run(session):
                       last_screen(scratch) if timed_out else None)
 
 
+# FreeCOM runs no program from a batch line whose tail reaches 126
+# characters: it says "Line too long.  Can not execute command." (measured).
+FREECOM_TAIL_MAX = 125
 # SeaBIOS on QEMU's PC: no printer or game port at power-on.
 EMULATOR = Emulator(
     name="qemu", title="QEMU with SeaBIOS, booting FreeDOS", run=run,
@@ -449,4 +457,4 @@ EMULATOR = Emulator(
     session_drive=SESSION_DRIVE, equipment=0x00, uarts_in_order=True,
     drive_types=(0, *(d for d in FLOPPY_DRIVE_TYPES if d)), drive_for=AUTO_DRIVES,
     reads_across_64k=False, window=True, screenshot=False, unlisted_uarts=True,
-    head_travel=True, video_notes={"std": "QEMU's standard VGA"})
+    head_travel=True, video_notes={"std": "QEMU's standard VGA"}, tail_max=FREECOM_TAIL_MAX)

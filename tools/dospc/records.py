@@ -13,16 +13,22 @@ from dataclasses import dataclass
 _LEVELS = (1, 2, 3, 4, 203, 204, 255)
 
 
-def run_lines(program, tail, out, *, stdin=None, direct=False, exit_to=None, runner=""):
+def run_lines(program, tail, out, *, stdin=None, direct=False, exit_to=None, runner="",
+              runner_folder=""):
     """Batch lines that run PROGRAM.COM with `tail`, its standard output in
-    `out`. Through RUNPROG (with `runner`'s options) the exit code follows
-    the output as "EXIT nn"; `direct` starts it from the batch itself and
-    reads the exit code with IF ERRORLEVEL into `exit_to`, and there `out`
-    None leaves standard output on the screen."""
-    redirect = (f" < {stdin}" if stdin else "") + (f" > {out}" if out else "")
+    `out`. Through RUNPROG (with `runner`'s options; from `runner_folder`
+    where given) the exit code follows the output as "EXIT nn"; `direct`
+    starts it from the batch itself and reads the exit code with IF
+    ERRORLEVEL into `exit_to`, and there `out` None leaves standard output on
+    the screen."""
     if not direct:
+        redirect = (f" < {stdin}" if stdin else "") + (f" > {out}" if out else "")
         options = f"{runner} " if runner else ""
-        return [f"RUNPROG {options}{program}.COM {tail}".rstrip() + redirect]
+        folder = f"{runner_folder}\\" if runner_folder else ""
+        return [f"{folder}RUNPROG {options}{program}.COM {tail}".rstrip() + redirect]
+    # No blank before a redirection: FreeCOM would leave it in the program's
+    # tail, which then is not the one the prompt gives.
+    redirect = (f"<{stdin}" if stdin else "") + (f">{out}" if out else "")
     lines = [f"{program} {tail}".rstrip() + redirect, f"ECHO EXIT 00 > {exit_to}"]
     for level in _LEVELS:
         shown = f"{level:02X}" if level not in (4, 204) else f"{level:02X}+"

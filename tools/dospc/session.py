@@ -53,9 +53,17 @@ class Session:
     time_limit: float = None  # seconds; None: the back end's own
     window: bool = False  # a visible emulator window, with no time limit
     screenshot: str = None  # a PNG file for the screen at the end
+    # Called with the emulator's command line just before it starts, while
+    # the session's folders exist (tools/dosrun --verbose).
+    announce: Callable = None
 
     def add(self, *lines):
         self.lines.extend(lines)
+
+    def starting(self, command):
+        """The back end's word that `command` is about to start."""
+        if self.announce:
+            self.announce(tuple(command))
 
 
 @dataclass
@@ -142,6 +150,11 @@ class Emulator:
     # and says what every UART received (Result.received).
     unlisted_uarts: bool = False
     head_travel: bool = False  # says where the floppy controller sent the head
+    # The longest command tail (PSP:81h, the blank after the name counted)
+    # that its shell hands a program from a batch line: DOSBox's cuts a longer
+    # one to this, FreeCOM refuses it ("Line too long"), and there a blank
+    # before a redirection counts too.
+    tail_max: int = 126
     # Video card: what it is, in words, where its name does not say.
     video_notes: dict = field(default_factory=dict, hash=False, compare=False)
 

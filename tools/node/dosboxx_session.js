@@ -4,7 +4,7 @@
 //   node dosboxx_session.js --modules DIR --drive DIR --conf FILE --out DIR
 //        --marker TEXT --time-limit SECONDS [--screenshot FILE.png]
 //
-// Every file of --drive becomes a file of drive C: (mounted from the
+// Every file of --drive, in its folders too, becomes a file of drive C: (mounted from the
 // emulator's own file system by the conf's [autoexec]). The session ends
 // when the emulated console prints a line that ends with --marker, at the
 // time limit, or when the emulator crashes; in each case the files of drive
@@ -43,10 +43,13 @@ let frame = null;  // {width, height, rgb}: the emulator keeps one rgb buffer
 
 // A fresh copy: a Buffer from readFileSync may be a view on node's shared
 // pool, and the emulator would write the whole pool as the file.
-function DriveFiles(folder) {
-  return fs.readdirSync(folder).filter((name) => fs.statSync(path.join(folder, name)).isFile())
-      .map((name) => ({path: name,
-                       contents: new Uint8Array(fs.readFileSync(path.join(folder, name)))}));
+// A folder's files come as DIR/NAME.
+function DriveFiles(folder, within = "") {
+  return fs.readdirSync(folder).flatMap((name) => {
+    const host = path.join(folder, name);
+    if (fs.statSync(host).isDirectory()) return DriveFiles(host, `${within}${name}/`);
+    return [{path: within + name, contents: new Uint8Array(fs.readFileSync(host))}];
+  });
 }
 
 function WithTimeout(promise, ms) {
@@ -57,12 +60,21 @@ function WithTimeout(promise, ms) {
 async function SaveFiles() {
   const tree = await WithTimeout(ci.fsTree(), 3000);
   const names = [];
-  for (const node of tree.nodes || []) {
-    if (node.nodes !== null || node.name.startsWith(".")) continue;  // .jsdos: the conf
-    const data = await WithTimeout(ci.fsReadFile(node.name), 3000);
-    fs.writeFileSync(path.join(args.out, node.name), data);
-    names.push(node.name);
+  async function Save(nodes, within) {
+    for (const node of nodes || []) {
+      if (node.name.startsWith(".")) continue;  // .jsdos: the conf
+      const name = within + node.name;
+      if (node.nodes !== null) {
+        fs.mkdirSync(path.join(args.out, name), {recursive: true});
+        await Save(node.nodes, `${name}/`);
+        continue;
+      }
+      const data = await WithTimeout(ci.fsReadFile(name), 3000);
+      fs.writeFileSync(path.join(args.out, name), data);
+      names.push(name);
+    }
   }
+  await Save(tree.nodes, "");
   return names;
 }
 
