@@ -32,7 +32,6 @@
 // Anything else, a missing PROGRAM or a path of more than 79 characters
 // prints the usage line and ends with exit code 1.
 #include <stdint.h>
-#include <string.h>
 
 #include "platform/platform.h"
 #include "tests/dos/helpers/exec_program.h"
@@ -124,8 +123,7 @@ void ProgramMain() {
 
   uint16_t ds = helpers::DataSegment();
   helpers::ResizeBlock(ds, helpers::ProgramParagraphs());
-  helpers::Layout layout;
-  memset(&layout, 0, sizeof layout);
+  helpers::Layout layout{};
   if (paragraphs) layout = helpers::Arrange(paragraphs);
   if (guard) helpers::FillGuard(layout);
 

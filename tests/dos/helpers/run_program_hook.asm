@@ -2,41 +2,39 @@
 ; Ctrl-Break interrupt) or INT 23h (Ctrl-C) before the BIOS service runs.
 ; INT 1Bh comes as the BIOS keyboard interrupt raises it, with DS on the
 ; data area (0040h), not on the interrupted program: a handler must reach
-; its own flag through its own segment. 8086 instructions only.
+; its own flag through its own segment. Interrupt handlers, never called
+; from the compiled code.
 
-        cpu     8086
+        bits    16
+        cpu     386
 
 BIOS_DATA_SEGMENT       equ     0x40
 
-segment _TEXT public class=CODE align=1 use16
-segment _BSS public class=BSS align=1 use16
-group DGROUP _TEXT _BSS
+global BreakOnCursorHook, CtrlCOnCursorHook, break_hook_next
 
-global BreakOnCursorHook_, CtrlCOnCursorHook_, _break_hook_next
+section .text.break_hook progbits alloc exec nowrite align=1
 
-segment _TEXT
-
-BreakOnCursorHook_:
+BreakOnCursorHook:
         cmp     ah, 0x02
         jne     .chain
         push    ds
-        push    ax
-        mov     ax, BIOS_DATA_SEGMENT
-        mov     ds, ax
-        pop     ax
+        push    BIOS_DATA_SEGMENT
+        pop     ds
         int     0x1B
         pop     ds
 .chain:
-        jmp     far [cs:_break_hook_next]
+        jmp     far [cs:break_hook_next]
 
-CtrlCOnCursorHook_:
+CtrlCOnCursorHook:
         cmp     ah, 0x02
         jne     .chain
         int     0x23
 .chain:
-        jmp     far [cs:_break_hook_next]
+        jmp     far [cs:break_hook_next]
 
-segment _BSS
+section .bss.break_hook nobits alloc noexec write align=1
 
-_break_hook_next:                       ; the INT 10h vector they chain to
+break_hook_next:                        ; the INT 10h vector they chain to
         resw    2
+
+section .note.GNU-stack noalloc noexec nowrite progbits
