@@ -13,10 +13,11 @@ from dospc.disks import CMOS_DRIVE_TYPES
 from support.expected import expected_screen, lines, transcript
 from dospc.helpers import helper_files
 from support.link_map import memory_paragraphs
+from support import old_cpus
+import ld_map
 from dospc.records import BdaDump, parse_run, run_lines
 from support.report import report_cases, run_sessions
 from dospc.screens import Screen
-import wlink_map
 
 # (COM table, equipment byte), as BDASET sets them: DOSBox's bits.
 TWO_PORTS = ((0x03F8, 0x02F8, 0x0000, 0x0000), 0xD4)
@@ -200,21 +201,30 @@ def wrapped(transcript, columns):
                         for i in range(0, max(len(line), 1), columns))
 
 
-def function_at(map_file, place):
-    """The name of the function whose code holds the call that returns to
-    `place` (an offset in the program's code), from the link map; None
-    outside the code. The byte before the return address is taken: a call
-    that does not return may be a function's last instruction."""
-    link_map = wlink_map.read(map_file)
-    start, end = link_map.code_range()
-    address = 0x100 + place - 1
-    if not start <= address < end:
-        return None
-    return max(((a, wlink_map.function_name(name)) for name, a in link_map.symbols.items()
-                if start <= a <= address), default=(start, "the start-up"))[1]
+# A near call with a 32-bit return address, as g++ -m16 calls (calll): the
+# operand-size prefix, E8 and a 32-bit displacement from the next
+# instruction.
+CALLL = b"\x66\xe8"
+CALLL_SIZE = 6
 
 
-def check_case(index, case, result, map_file, session_vectors):
+def call_before(com, map_file, place):
+    """What is wrong with `place` (an offset in the program's code, counted
+    from 100h) as the place of a fatal error: the bytes right before it must
+    be a call to RaiseFatalError (the link map's), its return address."""
+    target = ld_map.read(map_file).symbol("RaiseFatalError")
+    at = place - CALLL_SIZE  # offsets in the file: the image starts at 100h
+    code = com[at:place] if at >= 0 else b""
+    if len(code) != CALLL_SIZE or code[:2] != CALLL:
+        return f"the bytes before 0000:{place:04X} are {code.hex(' ')}, not a call (calll)"
+    called = (0x100 + place + int.from_bytes(code[2:], "little", signed=True)) & 0xFFFF
+    if called != target:
+        return (f"the call before 0000:{place:04X} goes to {called:04X}h, not to "
+                f"RaiseFatalError at {target:04X}h")
+    return None
+
+
+def check_case(index, case, result, com, map_file, session_vectors):
     """Returns the list of what went wrong in one case. `session_vectors` are
     vectors 1Bh/23h as the session began: a run that left its own handler
     behind shows in every later case too."""
@@ -245,11 +255,9 @@ def check_case(index, case, result, map_file, session_vectors):
     if not m:
         errors.append(f"standard output {run.stdout!r}, expected {case.stdout!r}")
     elif "offset" in m.groupdict():
-        # The place of the fault is the call that raised it, in the argument
-        # list's code.
-        at = function_at(map_file, int(m.group("offset"), 16))
-        if at != "AppendArg":
-            errors.append(f"fault offset {m.group('offset')} in {at}, expected in AppendArg")
+        # The place of the fault is right after the call that raised it.
+        if wrong := call_before(com, map_file, int(m.group("offset"), 16)):
+            errors.append(wrong)
 
     mode_after = case.mode_after if case.mode_after is not None else case.video[0]
     screen = Screen.parse(files[f"S{index}.TXT"])
@@ -283,6 +291,13 @@ def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
     machine, cases = SESSIONS[emulator][name]
     if cpu:
         machine = dataclasses.replace(machine, cpu=cpu)
+    machine = dataclasses.replace(machine, emulator=emulator)
+    if old_cpus.refuses(machine.cpu):
+        # Each case's command line, refused before anything changes.
+        return old_cpus.run_refusals(machine, "UARTSET", uartset, helpers, [
+            old_cpus.Refusal(case.name, case.args, case.video) for case in cases])
+    with open(uartset, "rb") as f:
+        com = f.read()
     squeezed = memory_paragraphs(map_file) + SQUEEZED_EXTRA
     cases = [on_pc(case, emulator) for case in cases]
     cases = [dataclasses.replace(case, runner=case.runner.format(squeezed=squeezed))
@@ -290,8 +305,7 @@ def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
     files = {"UARTSET.COM": uartset,
              **helper_files(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
                             "ENDCLOSE", "BIOSDISK")}
-    session = Session(dataclasses.replace(machine, emulator=emulator), files,
-                      ["BIOSDISK P 00 > DRIVE.TXT"])
+    session = Session(machine, files, ["BIOSDISK P 00 > DRIVE.TXT"])
     for index, case in enumerate(cases):
         session.add(*batch_lines(index, case))
     result = run(session)
@@ -300,7 +314,7 @@ def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
                 for case in cases]
     session_vectors = BdaDump.parse(result.files["P0.TXT"]).vectors
     return [("DriveAsAsked", check_pc(emulator, machine, result.files.get("DRIVE.TXT")))] + [
-        (case.name, check_case(index, case, result, map_file, session_vectors))
+        (case.name, check_case(index, case, result, com, map_file, session_vectors))
         for index, case in enumerate(cases)]
 
 
