@@ -1,9 +1,15 @@
 """UARTSET.COM on an emulated PC: screens, BIOS data area, exit codes,
 standard output and the Ctrl-Break/Ctrl-C vectors, one session per machine
-set-up."""
+set-up. The vectors are seen after each run and, for a run through RUNPROG,
+as UARTSET leaves them at its own INT 21h AH=4Ch (RUNPROG /V): DOS puts
+INT 23h back from the PSP after the end, so only that record shows a
+handler left behind, through which Ctrl-C would jump until the end. On a
+processor before the 80386 each case's command line must be refused
+(support/old_cpus.py)."""
 
 import argparse
 import dataclasses
+import os
 import re
 import sys
 from dataclasses import dataclass
@@ -172,6 +178,24 @@ NOT_RUN = {emulator: {name: why for name, (machine, _) in SESSIONS["dosbox"].ite
            for emulator, sessions in SESSIONS.items()}
 
 
+# RUNPROG /V's record of the vectors at the program's AH=4Ch, before its EXIT
+# line.
+AT_EXIT = re.compile(rb"(.*)AT EXIT (?:1B (\S+) 23 (\S+)|NONE)\r\n(EXIT [0-9A-F]{2}\r\n)", re.S)
+# Its record of a program that ended otherwise.
+NO_EXIT_CALL = "no INT 21h AH=4Ch"
+
+
+def take_exit_record(files, out):
+    """(vectors 1Bh/23h at the program's AH=4Ch, NO_EXIT_CALL or None when
+    RUNPROG printed no record; the files with the record taken out of
+    `out`, as parse_run reads RUNPROG's output)."""
+    m = AT_EXIT.fullmatch(files.get(out, b""))
+    if not m:
+        return None, files
+    vectors = (m.group(2).decode(), m.group(3).decode()) if m.group(2) else NO_EXIT_CALL
+    return vectors, {**files, out: m.group(1) + m.group(4)}
+
+
 def batch_lines(index, case):
     lines = []
     if case.bda_before:
@@ -186,7 +210,7 @@ def batch_lines(index, case):
     lines.append(vidset)
     lines.append(f"BDADUMP > P{index}.TXT")
     lines += run_lines("UARTSET", case.args, f"O{index}.TXT", direct=case.direct,
-                       exit_to=f"E{index}.TXT", runner=case.runner)
+                       exit_to=f"E{index}.TXT", runner=f"/V {case.runner}".rstrip())
     # Where the case has set the columns cell, the screen is read 80 columns wide.
     lines.append(f"SCRDUMP{' 50' if case.columns_cell is not None else ''} > S{index}.TXT")
     lines.append(f"BDADUMP > A{index}.TXT")
@@ -232,10 +256,14 @@ def check_case(index, case, result, com, map_file, session_vectors):
     try:
         if missing:
             raise ValueError(missing)
-        run = parse_run(result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
+        at_exit, files = take_exit_record(result.files, f"O{index}.TXT")
+        run = parse_run(files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
     except ValueError as e:
         return [str(e)]
     errors = []
+    if not case.direct and at_exit != session_vectors:
+        errors.append(f"vectors 1Bh/23h at UARTSET's own end {at_exit or 'not recorded'}, "
+                      f"expected those of the session's start, {session_vectors}")
     files = result.files
     before, after = BdaDump.parse(files[f"P{index}.TXT"]), BdaDump.parse(files[f"A{index}.TXT"])
     if case.bda_before and (before.table, before.equipment) != case.bda_before:
@@ -275,6 +303,31 @@ def check_case(index, case, result, com, map_file, session_vectors):
     return errors
 
 
+# The fault that the record at AH=4Ch is there for, planted by LEAVE23: INT
+# 23h left on its own handler, which DOS puts back after the end.
+LEFT_BEHIND_LINES = ["RUNPROG /V LEAVE23.COM > LEFT.TXT", "BDADUMP > LEFTA.TXT"]
+
+
+def check_left_behind(result, session_vectors):
+    """Whether the record saw LEAVE23's vector, which the check after the end
+    cannot see."""
+    try:
+        at_exit, files = take_exit_record(result.files, "LEFT.TXT")
+        parse_run(files, "LEFT.TXT")
+        after = BdaDump.parse(result.files.get("LEFTA.TXT", b"")).vectors
+    except ValueError as e:
+        return [str(e)]
+    errors = []
+    if not isinstance(at_exit, tuple) or at_exit[0] != session_vectors[0] or \
+            at_exit[1] == session_vectors[1]:
+        errors.append(f"RUNPROG /V recorded {at_exit} at LEAVE23's end, expected 1Bh as at the "
+                      f"session's start {session_vectors} and 23h on LEAVE23's handler")
+    if after != session_vectors:
+        errors.append(f"vectors 1Bh/23h {after} after LEAVE23's end, expected DOS to have "
+                      f"put back {session_vectors}")
+    return errors
+
+
 def check_pc(emulator, machine, printed):
     """Whether drive A: is the one `machine` asks for: BIOSDISK P's answer
     against the type the emulator's record gives (no diskette in it)."""
@@ -305,9 +358,14 @@ def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
     files = {"UARTSET.COM": uartset,
              **helper_files(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
                             "ENDCLOSE", "BIOSDISK")}
+    planted = name == "faults"
+    if planted:
+        files["LEAVE23.COM"] = os.path.join(helpers, "LEAVE23.COM")
     session = Session(machine, files, ["BIOSDISK P 00 > DRIVE.TXT"])
     for index, case in enumerate(cases):
         session.add(*batch_lines(index, case))
+    if planted:
+        session.add(*LEFT_BEHIND_LINES)
     result = run(session)
     if "P0.TXT" not in result.files:
         return [(case.name, [result.what_is_missing("P0.TXT") + "\n" + result.console[-2000:]])
@@ -315,7 +373,9 @@ def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
     session_vectors = BdaDump.parse(result.files["P0.TXT"]).vectors
     return [("DriveAsAsked", check_pc(emulator, machine, result.files.get("DRIVE.TXT")))] + [
         (case.name, check_case(index, case, result, com, map_file, session_vectors))
-        for index, case in enumerate(cases)]
+        for index, case in enumerate(cases)] + (
+        [("AtExitRecordSeesVectorLeftBehind", check_left_behind(result, session_vectors))]
+        if planted else [])
 
 
 def main():
