@@ -21,10 +21,12 @@ SECTIONS
   }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
-  /* Constructors would never run: there is no C++ run-time start-up. */
+  /* Constructors would never run: there is no C++ run-time start-up. KEEP:
+     nothing refers to the tables, so --gc-sections would drop them, and the
+     assertion below with them. */
   .init_array : {
     init_array_start = .;
-    *(.init_array .init_array.* .ctors .ctors.*)
+    KEEP(*(.init_array .init_array.* .ctors .ctors.*))
     init_array_end = .;
   }
   image_end = .;

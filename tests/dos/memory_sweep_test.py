@@ -6,7 +6,12 @@ normally; and it never writes past its block (not one byte, but for the six
 at PSP:FFFAh that DOSBox writes itself) nor breaks DOS's memory chain.
 Then its longest command line, 127 characters (RUNPROG /F) as EXEC can
 hand them over, in the memory the link map says that line needs and in one
-paragraph less. One session per program."""
+paragraph less. One session per program.
+
+On a processor before the 80386 RUNPROG does not run, as the program does
+not: there the program, started by the shell in the memory DOS gives it,
+must refuse both lines, the longest as long as the shell passes one, before
+it changes anything (support/old_cpus.py)."""
 
 import argparse
 import re
@@ -18,6 +23,7 @@ from dospc.helpers import helper_files
 from dospc.records import run_lines
 from support.expected import transcript
 from support.link_map import LONGEST_TAIL, memory_paragraphs, run_paragraphs
+from support import old_cpus
 from support.report import report_cases, run_sessions
 
 PSP_PARAGRAPHS = 0x10
@@ -27,6 +33,9 @@ STEP = 0x10  # paragraphs between two grants of the sweep
 # in the smallest block that holds them.
 LOADER_SPARE = 0x20
 LOADER_SPARE_ON = {"qemu": 0}
+# The longest tail COMMAND.COM passes on every DOS here (FreeCOM's), with
+# the blank before it.
+LONGEST_SHELL_TAIL = 125
 # Grants of 64 KiB and more: PSP:02h lies far beyond the segment.
 LARGE_GRANTS = (0x1000, 0x1800, 0x7000)
 
@@ -131,8 +140,20 @@ def run_line(program, line, grant, index):
     return run_lines(program.name, line.tail, f"O{index}.TXT", stdin="NUL", runner=runner)
 
 
+def refusals(program):
+    """The sweep's line and the longest the shell passes (blanks at its end
+    it drops), for a processor that the program refuses."""
+    longest = program.longest
+    tail = longest.tail + longest.fill * (LONGEST_SHELL_TAIL - 1 - len(longest.tail))
+    return [old_cpus.Refusal("SweepLineRefused", program.sweep.tail, stdin="NUL"),
+            old_cpus.Refusal("LongestLineRefused", tail, stdin="NUL")]
+
+
 def run_session(name, emulator, com, map_file, helpers, cpu=None):
     program = programs(emulator)[name]
+    if old_cpus.refuses(cpu):
+        return old_cpus.run_refusals(Machine(emulator, cpu=cpu), program.name, com, helpers,
+                                     refusals(program))
     with open(com, "rb") as f:
         image_size = len(f.read())
     needed = memory_paragraphs(map_file)

@@ -1,9 +1,15 @@
 """UARTSET.COM on an emulated PC: screens, BIOS data area, exit codes,
 standard output and the Ctrl-Break/Ctrl-C vectors, one session per machine
-set-up."""
+set-up. The vectors are seen after each run and, for a run through RUNPROG,
+as UARTSET leaves them at its own INT 21h AH=4Ch (RUNPROG /V): DOS puts
+INT 23h back from the PSP after the end, so only that record shows a
+handler left behind, through which Ctrl-C would jump until the end. On a
+processor before the 80386 each case's command line must be refused
+(support/old_cpus.py)."""
 
 import argparse
 import dataclasses
+import os
 import re
 import sys
 from dataclasses import dataclass
@@ -13,10 +19,11 @@ from dospc.disks import CMOS_DRIVE_TYPES
 from support.expected import expected_screen, lines, transcript
 from dospc.helpers import helper_files
 from support.link_map import memory_paragraphs
+from support import old_cpus
+import ld_map
 from dospc.records import BdaDump, parse_run, run_lines
 from support.report import report_cases, run_sessions
 from dospc.screens import Screen
-import wlink_map
 
 # (COM table, equipment byte), as BDASET sets them: DOSBox's bits.
 TWO_PORTS = ((0x03F8, 0x02F8, 0x0000, 0x0000), 0xD4)
@@ -171,6 +178,24 @@ NOT_RUN = {emulator: {name: why for name, (machine, _) in SESSIONS["dosbox"].ite
            for emulator, sessions in SESSIONS.items()}
 
 
+# RUNPROG /V's record of the vectors at the program's AH=4Ch, before its EXIT
+# line.
+AT_EXIT = re.compile(rb"(.*)AT EXIT (?:1B (\S+) 23 (\S+)|NONE)\r\n(EXIT [0-9A-F]{2}\r\n)", re.S)
+# Its record of a program that ended otherwise.
+NO_EXIT_CALL = "no INT 21h AH=4Ch"
+
+
+def take_exit_record(files, out):
+    """(vectors 1Bh/23h at the program's AH=4Ch, NO_EXIT_CALL or None when
+    RUNPROG printed no record; the files with the record taken out of
+    `out`, as parse_run reads RUNPROG's output)."""
+    m = AT_EXIT.fullmatch(files.get(out, b""))
+    if not m:
+        return None, files
+    vectors = (m.group(2).decode(), m.group(3).decode()) if m.group(2) else NO_EXIT_CALL
+    return vectors, {**files, out: m.group(1) + m.group(4)}
+
+
 def batch_lines(index, case):
     lines = []
     if case.bda_before:
@@ -185,7 +210,7 @@ def batch_lines(index, case):
     lines.append(vidset)
     lines.append(f"BDADUMP > P{index}.TXT")
     lines += run_lines("UARTSET", case.args, f"O{index}.TXT", direct=case.direct,
-                       exit_to=f"E{index}.TXT", runner=case.runner)
+                       exit_to=f"E{index}.TXT", runner=f"/V {case.runner}".rstrip())
     # Where the case has set the columns cell, the screen is read 80 columns wide.
     lines.append(f"SCRDUMP{' 50' if case.columns_cell is not None else ''} > S{index}.TXT")
     lines.append(f"BDADUMP > A{index}.TXT")
@@ -200,21 +225,30 @@ def wrapped(transcript, columns):
                         for i in range(0, max(len(line), 1), columns))
 
 
-def function_at(map_file, place):
-    """The name of the function whose code holds the call that returns to
-    `place` (an offset in the program's code), from the link map; None
-    outside the code. The byte before the return address is taken: a call
-    that does not return may be a function's last instruction."""
-    link_map = wlink_map.read(map_file)
-    start, end = link_map.code_range()
-    address = 0x100 + place - 1
-    if not start <= address < end:
-        return None
-    return max(((a, wlink_map.function_name(name)) for name, a in link_map.symbols.items()
-                if start <= a <= address), default=(start, "the start-up"))[1]
+# A near call with a 32-bit return address, as g++ -m16 calls (calll): the
+# operand-size prefix, E8 and a 32-bit displacement from the next
+# instruction.
+CALLL = b"\x66\xe8"
+CALLL_SIZE = 6
 
 
-def check_case(index, case, result, map_file, session_vectors):
+def call_before(com, map_file, place):
+    """What is wrong with `place` (an offset in the program's code, counted
+    from 100h) as the place of a fatal error: the bytes right before it must
+    be a call to RaiseFatalError (the link map's), its return address."""
+    target = ld_map.read(map_file).symbol("RaiseFatalError")
+    at = place - CALLL_SIZE  # offsets in the file: the image starts at 100h
+    code = com[at:place] if at >= 0 else b""
+    if len(code) != CALLL_SIZE or code[:2] != CALLL:
+        return f"the bytes before 0000:{place:04X} are {code.hex(' ')}, not a call (calll)"
+    called = (0x100 + place + int.from_bytes(code[2:], "little", signed=True)) & 0xFFFF
+    if called != target:
+        return (f"the call before 0000:{place:04X} goes to {called:04X}h, not to "
+                f"RaiseFatalError at {target:04X}h")
+    return None
+
+
+def check_case(index, case, result, com, map_file, session_vectors):
     """Returns the list of what went wrong in one case. `session_vectors` are
     vectors 1Bh/23h as the session began: a run that left its own handler
     behind shows in every later case too."""
@@ -222,10 +256,14 @@ def check_case(index, case, result, map_file, session_vectors):
     try:
         if missing:
             raise ValueError(missing)
-        run = parse_run(result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
+        at_exit, files = take_exit_record(result.files, f"O{index}.TXT")
+        run = parse_run(files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
     except ValueError as e:
         return [str(e)]
     errors = []
+    if not case.direct and at_exit != session_vectors:
+        errors.append(f"vectors 1Bh/23h at UARTSET's own end {at_exit or 'not recorded'}, "
+                      f"expected those of the session's start, {session_vectors}")
     files = result.files
     before, after = BdaDump.parse(files[f"P{index}.TXT"]), BdaDump.parse(files[f"A{index}.TXT"])
     if case.bda_before and (before.table, before.equipment) != case.bda_before:
@@ -245,11 +283,9 @@ def check_case(index, case, result, map_file, session_vectors):
     if not m:
         errors.append(f"standard output {run.stdout!r}, expected {case.stdout!r}")
     elif "offset" in m.groupdict():
-        # The place of the fault is the call that raised it, in the argument
-        # list's code.
-        at = function_at(map_file, int(m.group("offset"), 16))
-        if at != "AppendArg":
-            errors.append(f"fault offset {m.group('offset')} in {at}, expected in AppendArg")
+        # The place of the fault is right after the call that raised it.
+        if wrong := call_before(com, map_file, int(m.group("offset"), 16)):
+            errors.append(wrong)
 
     mode_after = case.mode_after if case.mode_after is not None else case.video[0]
     screen = Screen.parse(files[f"S{index}.TXT"])
@@ -264,6 +300,31 @@ def check_case(index, case, result, map_file, session_vectors):
                             else b"", expected.columns))
     if written[len(written) - len(shown):] != shown:
         errors.append(f"screens/uartset/{case.screen}.txt and the transcript disagree")
+    return errors
+
+
+# The fault that the record at AH=4Ch is there for, planted by LEAVE23: INT
+# 23h left on its own handler, which DOS puts back after the end.
+LEFT_BEHIND_LINES = ["RUNPROG /V LEAVE23.COM > LEFT.TXT", "BDADUMP > LEFTA.TXT"]
+
+
+def check_left_behind(result, session_vectors):
+    """Whether the record saw LEAVE23's vector, which the check after the end
+    cannot see."""
+    try:
+        at_exit, files = take_exit_record(result.files, "LEFT.TXT")
+        parse_run(files, "LEFT.TXT")
+        after = BdaDump.parse(result.files.get("LEFTA.TXT", b"")).vectors
+    except ValueError as e:
+        return [str(e)]
+    errors = []
+    if not isinstance(at_exit, tuple) or at_exit[0] != session_vectors[0] or \
+            at_exit[1] == session_vectors[1]:
+        errors.append(f"RUNPROG /V recorded {at_exit} at LEAVE23's end, expected 1Bh as at the "
+                      f"session's start {session_vectors} and 23h on LEAVE23's handler")
+    if after != session_vectors:
+        errors.append(f"vectors 1Bh/23h {after} after LEAVE23's end, expected DOS to have "
+                      f"put back {session_vectors}")
     return errors
 
 
@@ -283,6 +344,13 @@ def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
     machine, cases = SESSIONS[emulator][name]
     if cpu:
         machine = dataclasses.replace(machine, cpu=cpu)
+    machine = dataclasses.replace(machine, emulator=emulator)
+    if old_cpus.refuses(machine.cpu):
+        # Each case's command line, refused before anything changes.
+        return old_cpus.run_refusals(machine, "UARTSET", uartset, helpers, [
+            old_cpus.Refusal(case.name, case.args, case.video) for case in cases])
+    with open(uartset, "rb") as f:
+        com = f.read()
     squeezed = memory_paragraphs(map_file) + SQUEEZED_EXTRA
     cases = [on_pc(case, emulator) for case in cases]
     cases = [dataclasses.replace(case, runner=case.runner.format(squeezed=squeezed))
@@ -290,18 +358,24 @@ def run_session(name, emulator, uartset, map_file, helpers, cpu=None):
     files = {"UARTSET.COM": uartset,
              **helper_files(helpers, "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "RUNPROG",
                             "ENDCLOSE", "BIOSDISK")}
-    session = Session(dataclasses.replace(machine, emulator=emulator), files,
-                      ["BIOSDISK P 00 > DRIVE.TXT"])
+    planted = name == "faults"
+    if planted:
+        files["LEAVE23.COM"] = os.path.join(helpers, "LEAVE23.COM")
+    session = Session(machine, files, ["BIOSDISK P 00 > DRIVE.TXT"])
     for index, case in enumerate(cases):
         session.add(*batch_lines(index, case))
+    if planted:
+        session.add(*LEFT_BEHIND_LINES)
     result = run(session)
     if "P0.TXT" not in result.files:
         return [(case.name, [result.what_is_missing("P0.TXT") + "\n" + result.console[-2000:]])
                 for case in cases]
     session_vectors = BdaDump.parse(result.files["P0.TXT"]).vectors
     return [("DriveAsAsked", check_pc(emulator, machine, result.files.get("DRIVE.TXT")))] + [
-        (case.name, check_case(index, case, result, map_file, session_vectors))
-        for index, case in enumerate(cases)]
+        (case.name, check_case(index, case, result, com, map_file, session_vectors))
+        for index, case in enumerate(cases)] + (
+        [("AtExitRecordSeesVectorLeftBehind", check_left_behind(result, session_vectors))]
+        if planted else [])
 
 
 def main():

@@ -15,6 +15,7 @@ from dospc.disks import make_floppy
 from support.expected import transcript
 from dospc.helpers import helper_files
 from dospc.records import parse_run, run_lines
+from support import old_cpus
 from support.report import report_cases, run_sessions
 
 
@@ -300,8 +301,16 @@ def run_session(name, emulator, headswp, helpers, cpu=None):
                                 "ENDCLOSE")}
         machine = Machine(emulator, cpu=cpu or CPUS_ON.get(emulator, {}).get(name),
                           floppy_drive=floppy.drive)
-        session = Session(machine, files,
-                          floppy=floppy.size and make_floppy(f"{scratch}/floppy.img", floppy.size))
+        image = floppy.size and make_floppy(f"{scratch}/floppy.img", floppy.size)
+        if old_cpus.refuses(machine.cpu):
+            # Each command line, refused before HEADSWP calls the BIOS or
+            # touches the diskette's data area.
+            return old_cpus.run_refusals(
+                machine, "HEADSWP", headswp, helpers,
+                [old_cpus.Refusal(case.name, case.args, stdin=case.stdin) for case in cases
+                 if isinstance(case, Case)],
+                files={"KEYS.TXT": KEYS, "NORET.TXT": NO_RETURN}, floppy=image)
+        session = Session(machine, files, floppy=image)
         if floppy.recorder:
             session.add("INT13REC I")
         for index, case in enumerate(cases):

@@ -5,6 +5,7 @@
 ; that reads its drives through INT 13h (FreeDOS): they are not logged.
 ; 8086 instructions only.
 
+        bits    16
         cpu     8086
 
 QUERY           equ     0xFE52
@@ -12,56 +13,54 @@ ANSWER          equ     0x5243
 ENTRY_SIZE      equ     10
 MAX_ENTRIES     equ     1024
 
-segment _TEXT public class=CODE align=1 use16
-segment _BSS public class=BSS align=1 use16
-group DGROUP _TEXT _BSS
+global Int13Hook, int13_next, int13_indos, int13_log, int13_resident_end
 
-global Int13Hook_, _int13_next, _int13_indos, _int13_log, _int13_resident_end
+section .text.int13_hook progbits alloc exec nowrite align=1
 
-segment _TEXT
-
-Int13Hook_:
+Int13Hook:
         cmp     ax, QUERY
         jne     .call
         mov     ax, ANSWER
         push    cs
         pop     es
-        mov     bx, _int13_log
+        mov     bx, int13_log
         iret
 .call:
         push    si
         push    di
         push    ds
-        lds     si, [cs:_int13_indos]
+        lds     si, [cs:int13_indos]
         cmp     byte [si], 0
         pop     ds
         jne     .chain
-        mov     si, [cs:_int13_log]
+        mov     si, [cs:int13_log]
         cmp     si, MAX_ENTRIES
         jae     .chain
-        inc     word [cs:_int13_log]
+        inc     word [cs:int13_log]
         mov     di, si                  ; entry offset: count * 10
         shl     si, 1
         shl     di, 1
         shl     di, 1
         shl     di, 1
         add     si, di
-        mov     [cs:_int13_log+2+si], ax
-        mov     [cs:_int13_log+4+si], cx
-        mov     [cs:_int13_log+6+si], dx
-        mov     [cs:_int13_log+8+si], es
-        mov     [cs:_int13_log+10+si], bx
+        mov     [cs:int13_log+2+si], ax
+        mov     [cs:int13_log+4+si], cx
+        mov     [cs:int13_log+6+si], dx
+        mov     [cs:int13_log+8+si], es
+        mov     [cs:int13_log+10+si], bx
 .chain:
         pop     di
         pop     si
-        jmp     far [cs:_int13_next]
+        jmp     far [cs:int13_next]
 
-segment _BSS
+section .bss.int13_hook nobits alloc noexec write align=1
 
-_int13_next:
+int13_next:
         resw    2
-_int13_indos:                           ; far pointer to DOS's InDOS flag
+int13_indos:                           ; far pointer to DOS's InDOS flag
         resw    2
-_int13_log:
+int13_log:
         resb    2 + ENTRY_SIZE * MAX_ENTRIES
-_int13_resident_end:                    ; INT 21h AH=31h keeps the program up to here
+int13_resident_end:                    ; INT 21h AH=31h keeps the program up to here
+
+section .note.GNU-stack noalloc noexec nowrite progbits

@@ -4,41 +4,38 @@
 ; counts the reads the BIOS refused (CF set) with the status (AH) of the
 ; last one. Other calls go straight on to the BIOS. 8086 instructions only.
 
+        bits    16
         cpu     8086
 
-segment _TEXT public class=CODE align=1 use16
-segment _BSS public class=BSS align=1 use16
-group DGROUP _TEXT _BSS
+global ShiftRunHook, shift_next, shift_buffer, shift_reads, shift_other_buffers
+global shift_failed, shift_status
 
-global ShiftRunHook_, _shift_next, _shift_buffer, _shift_reads, _shift_other_buffers
-global _shift_failed, _shift_status
+section .text.shift_hook progbits alloc exec nowrite align=1
 
-segment _TEXT
-
-ShiftRunHook_:
+ShiftRunHook:
         cmp     ah, 0x02
         jne     .pass
         test    dl, 0x80
         jnz     .pass
-        cmp     word [cs:_shift_reads], 0
+        cmp     word [cs:shift_reads], 0
         jne     .compare
-        mov     [cs:_shift_buffer+2], es
-        mov     [cs:_shift_buffer], bx
+        mov     [cs:shift_buffer+2], es
+        mov     [cs:shift_buffer], bx
         jmp     .count
 .compare:
-        cmp     bx, [cs:_shift_buffer]
+        cmp     bx, [cs:shift_buffer]
         jne     .other
         push    ax
         mov     ax, es
-        cmp     ax, [cs:_shift_buffer+2]
+        cmp     ax, [cs:shift_buffer+2]
         pop     ax
         je      .count
 .other:
-        inc     word [cs:_shift_other_buffers]
+        inc     word [cs:shift_other_buffers]
 .count:
-        inc     word [cs:_shift_reads]
+        inc     word [cs:shift_reads]
         pushf                           ; as INT would, so the BIOS's IRET returns here
-        call    far [cs:_shift_next]
+        call    far [cs:shift_next]
         push    bp                      ; the BIOS's CF goes into the caller's
         mov     bp, sp                  ; saved flags, its IF stays as it was
         jc      .failed
@@ -47,24 +44,26 @@ ShiftRunHook_:
         iret
 .failed:
         or      word [bp+6], 1
-        inc     word [cs:_shift_failed]
-        mov     [cs:_shift_status], ah
+        inc     word [cs:shift_failed]
+        mov     [cs:shift_status], ah
         pop     bp
         iret
 .pass:
-        jmp     far [cs:_shift_next]
+        jmp     far [cs:shift_next]
 
-segment _BSS
+section .bss.shift_hook nobits alloc noexec write align=1
 
-_shift_next:
+shift_next:
         resw    2
-_shift_buffer:
+shift_buffer:
         resw    2
-_shift_reads:
+shift_reads:
         resw    1
-_shift_other_buffers:
+shift_other_buffers:
         resw    1
-_shift_failed:
+shift_failed:
         resw    1
-_shift_status:
+shift_status:
         resb    1
+
+section .note.GNU-stack noalloc noexec nowrite progbits

@@ -2,12 +2,17 @@
 ; from a Regs block, calls the service and stores every register and the
 ; flags back. No service is trusted to keep anything: not the caller's
 ; registers, nor SS:SP (DOS 2's EXEC loses them), nor DF. The compiled
-; code's world comes back as the start-up made it: CS=DS=ES=SS, DF clear.
-; Its cells are CS-relative, where a lost SS:SP cannot hide them; it is not
-; reentrant, and nothing that it calls calls it. Beside it, the few
-; instructions the helpers' C++ has no words for. 8086 instructions only.
+; code's world comes back as the start-up made it: CS=DS=ES=SS, DF clear,
+; the upper half of ESP clear. Its cells are CS-relative, where a lost SS:SP
+; cannot hide them; it is not reentrant, and nothing that it calls calls
+; it. Beside it, the few instructions the helpers' C++ calls by name.
+;
+; Called from the compiled code as its functions are (-m16 -mregparm=3): a
+; 32-bit return address, so O32 RET; arguments in EAX, EDX, ECX, the result
+; in EAX.
 
-        cpu     8086
+        bits    16
+        cpu     386
 
 REGS_WORDS      equ     9               ; ax bx cx dx si di ds es flags
 REGS_SI         equ     8
@@ -15,42 +20,31 @@ REGS_DI         equ     10
 REGS_DS         equ     12
 REGS_ES         equ     14
 
-segment _TEXT public class=CODE align=1 use16
-segment _BSS public class=BSS align=1 use16
-group DGROUP _TEXT _BSS
+extern stack_top                        ; com.ld: the top of the stack, the image's end
 
-extern stack_top                        ; start.asm: the top of the stack, the image's end
+global IntCall, DataSegment, ProgramParagraphs
+global InterruptsOff, InterruptsOn, OutByte
 
-global IntCall_, DataSegment_, ProgramParagraphs_
-global InterruptsOff_, InterruptsOn_, OutByte_
+section .text.int_call progbits alloc exec nowrite align=1
 
-segment _TEXT
-
-; void IntCall(uint8_t vector, Regs& regs): AL, DX. Keeps every register
-; but AX and ES, more than the calling convention asks.
-IntCall_:
-        push    bx
-        push    cx
-        push    dx
-        push    si
-        push    di
-        push    bp
+; void IntCall(uint8_t vector, Regs& regs): AL, EDX. Keeps every register,
+; their upper halves, FS and GS too: more than the calling convention asks.
+IntCall:
+        pushad
+        push    fs
+        push    gs
         mov     [cs:int_call_regs], dx
         mov     [cs:int_call_sp], sp
 
         ; The vector's handler, called as INT would: flags pushed, IF clear,
         ; a far call. The number is a parameter, and this way the code is
         ; never patched.
-        mov     bl, al
-        xor     bh, bh
-        shl     bx, 1
-        shl     bx, 1
+        movzx   bx, al
+        shl     bx, 2
         xor     ax, ax
-        mov     es, ax
-        mov     ax, [es:bx]
-        mov     [cs:int_call_handler], ax
-        mov     ax, [es:bx+2]
-        mov     [cs:int_call_handler+2], ax
+        mov     fs, ax
+        mov     eax, [fs:bx]
+        mov     [cs:int_call_handler], eax
 
         mov     si, dx
         mov     ax, [si]
@@ -88,48 +82,43 @@ IntCall_:
         mov     ds, ax
         mov     es, ax
         cld
+        movzx   esp, sp                 ; a service may have left the upper half set
         mov     si, sp                  ; the nine words, in Regs order
         mov     di, [int_call_regs]
         mov     cx, REGS_WORDS
         rep     movsw
         add     sp, 2 * REGS_WORDS
-        pop     bp
-        pop     di
-        pop     si
-        pop     dx
-        pop     cx
-        pop     bx
-        ret
+        pop     gs
+        pop     fs
+        popad
+        o32 ret
 
 ; uint16_t DataSegment(): AX.
-DataSegment_:
+DataSegment:
         mov     ax, ds
-        ret
+        o32 ret
 
 ; uint16_t ProgramParagraphs(): AX, the paragraphs from the PSP (offset 0)
 ; up to the stack's top, rounded up.
-ProgramParagraphs_:
-        push    cx
+ProgramParagraphs:
         mov     ax, stack_top + 15
-        mov     cl, 4
-        shr     ax, cl
-        pop     cx
-        ret
+        shr     ax, 4
+        o32 ret
 
-InterruptsOff_:
+InterruptsOff:
         cli
-        ret
+        o32 ret
 
-InterruptsOn_:
+InterruptsOn:
         sti
-        ret
+        o32 ret
 
 ; void OutByte(uint8_t value, uint16_t port): AL, DX.
-OutByte_:
+OutByte:
         out     dx, al
-        ret
+        o32 ret
 
-segment _BSS
+section .bss.int_call nobits alloc noexec write align=1
 
 int_call_handler:                       ; offset, segment
         resw    2
@@ -139,3 +128,5 @@ int_call_sp:
         resw    1
 int_call_ax:
         resw    1
+
+section .note.GNU-stack noalloc noexec nowrite progbits

@@ -5,6 +5,7 @@
 // write), as C++ has no words for them.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "tests/dos/helpers/helper_io.h"
@@ -35,10 +36,11 @@ struct Regs {
 };
 
 // int_call.asm reads and writes the block as nine words in the order of
-// their declaration, with nothing between them. (Not offsetof: Open
-// Watcom's <stddef.h> does not compile with the DOS build's register
-// pragma.)
+// their declaration, with nothing between them.
 static_assert(sizeof(Regs) == 18, "Regs is the nine words ax bx cx dx si di ds es flags");
+static_assert(offsetof(Regs, si) == 8 && offsetof(Regs, di) == 10 && offsetof(Regs, ds) == 12 &&
+                  offsetof(Regs, es) == 14,
+              "int_call.asm's REGS_SI, REGS_DI, REGS_DS and REGS_ES");
 
 // An offset in this helper's segment, for DX, BX or SI.
 inline uint16_t Near(const void* data) {

@@ -1,4 +1,4 @@
-// RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] [/F length fill] PROGRAM [tail]:
+// RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] [/V] [/F length fill] PROGRAM [tail]:
 // runs a program through DOS (INT 21h AX=4B00h) and prints "EXIT nn" with
 // its exit code (AH=4Dh), or "EXEC FAILED" when DOS did not start it.
 //
@@ -25,6 +25,11 @@
 //   interrupt raises it; /C raises INT 23h (Ctrl-C) instead, with the
 //   caller's registers, as DOS does.
 // /K puts a key (x) in the BIOS keyboard buffer first.
+// /V prints, before the EXIT line, the Ctrl-Break and Ctrl-C vectors as the
+//   program left them when it called INT 21h AH=4Ch itself:
+//     "AT EXIT 1B ssss:oooo 23 ssss:oooo"
+//   ("AT EXIT NONE" when it ended otherwise). DOS puts INT 23h back from the
+//   PSP after the end, so only this shows a handler the program left behind.
 // /F hh cc lengthens the program's tail to hh characters (hexadecimal, at
 //   most 7F): its text, blanks at the end dropped, then copies of the
 //   character cc (hexadecimal). A tail longer than RUNPROG's own can carry:
@@ -32,7 +37,6 @@
 // Anything else, a missing PROGRAM or a path of more than 79 characters
 // prints the usage line and ends with exit code 1.
 #include <stdint.h>
-#include <string.h>
 
 #include "platform/platform.h"
 #include "tests/dos/helpers/exec_program.h"
@@ -43,16 +47,21 @@
 extern "C" void BreakOnCursorHook();  // run_program_hook.asm
 extern "C" void CtrlCOnCursorHook();
 extern "C" uint16_t break_hook_next[2];  // the INT 10h vector they chain to
+extern "C" void ExitVectorsHook();
+extern "C" uint16_t exit_hook_next[2];  // the INT 21h vector it chains to
+extern "C" uint16_t exit_vectors[4];    // 1Bh and 23h at AH=4Ch: offset, segment each
+extern "C" uint8_t exit_seen;
 
 namespace {
 
 const uint16_t kVideoVector = 0x10;
+const uint16_t kDosVector = 0x21;
 const uint8_t kGetReturnCode = 0x4D;
 const uint8_t kStoreKey = 0x05;
 const uint16_t kKeyX = 0x2D78;  // scan code 2Dh, character 'x'
 
 const char kUsage[] =
-    "RUNPROG: usage: RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] [/F length fill] PROGRAM "
+    "RUNPROG: usage: RUNPROG [/M paragraphs] [/B] [/C] [/K] [/G] [/V] [/F length fill] PROGRAM "
     "[tail]\r\n";
 
 // INT 16h AH=05h: store a keystroke (CH scan code, CL character).
@@ -87,6 +96,28 @@ uint16_t ParseNumber(const char* word) {
   return helpers::ParseHex(word);
 }
 
+// Points `vector` at segment:offset, with interrupts off between its two
+// words: an interrupt between them would jump through half of each.
+void SetVector(uint16_t vector, uint16_t offset, uint16_t segment) {
+  helpers::InterruptsOff();
+  platform::FarWrite16(0, vector * 4, offset);
+  platform::FarWrite16(0, vector * 4 + 2, segment);
+  helpers::InterruptsOn();
+}
+
+uint16_t Offset(void (*hook)()) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(hook));
+}
+
+void PutVector(uint8_t vector, const uint16_t* cell) {
+  helpers::PutText(" ");
+  helpers::PutHex(vector, 2);
+  helpers::PutText(" ");
+  helpers::PutHex(cell[1], 4);
+  helpers::PutText(":");
+  helpers::PutHex(cell[0], 4);
+}
+
 }  // namespace
 
 void ProgramMain() {
@@ -96,6 +127,7 @@ void ProgramMain() {
   uint16_t pad_length = 0;
   char fill = 0;
   bool guard = false;
+  bool exit_vectors_wanted = false;
   while (word && word[0] == '/') {
     char option = word[2] ? 0 : static_cast<char>(word[1] & ~0x20);  // upper case
     if (option == 'B') {
@@ -106,6 +138,8 @@ void ProgramMain() {
       StoreKey(kKeyX);
     } else if (option == 'G') {
       guard = true;
+    } else if (option == 'V') {
+      exit_vectors_wanted = true;
     } else if (option == 'F') {
       pad_length = ParseNumber(helpers::NextWord());
       fill = static_cast<char>(ParseNumber(helpers::NextWord()));
@@ -124,8 +158,7 @@ void ProgramMain() {
 
   uint16_t ds = helpers::DataSegment();
   helpers::ResizeBlock(ds, helpers::ProgramParagraphs());
-  helpers::Layout layout;
-  memset(&layout, 0, sizeof layout);
+  helpers::Layout layout{};
   if (paragraphs) layout = helpers::Arrange(paragraphs);
   if (guard) helpers::FillGuard(layout);
 
@@ -134,20 +167,27 @@ void ProgramMain() {
   if (hook) {
     break_hook_next[0] = old_offset;
     break_hook_next[1] = old_segment;
-    helpers::InterruptsOff();
-    platform::FarWrite16(0, kVideoVector * 4,
-                         static_cast<uint16_t>(reinterpret_cast<uintptr_t>(hook)));
-    platform::FarWrite16(0, kVideoVector * 4 + 2, ds);
-    helpers::InterruptsOn();
+    SetVector(kVideoVector, Offset(hook), ds);
+  }
+  if (exit_vectors_wanted) {
+    exit_hook_next[0] = platform::FarRead16(0, kDosVector * 4);
+    exit_hook_next[1] = platform::FarRead16(0, kDosVector * 4 + 2);
+    SetVector(kDosVector, Offset(&ExitVectorsHook), ds);
   }
   int code = Exec();
-  if (hook) {
-    helpers::InterruptsOff();
-    platform::FarWrite16(0, kVideoVector * 4, old_offset);
-    platform::FarWrite16(0, kVideoVector * 4 + 2, old_segment);
-    helpers::InterruptsOn();
-  }
+  if (exit_vectors_wanted) SetVector(kDosVector, exit_hook_next[0], exit_hook_next[1]);
+  if (hook) SetVector(kVideoVector, old_offset, old_segment);
   if (guard) helpers::ReportMemory(layout);
+  if (exit_vectors_wanted) {
+    helpers::PutText("AT EXIT");
+    if (exit_seen) {
+      PutVector(0x1B, exit_vectors);
+      PutVector(0x23, exit_vectors + 2);
+    } else {
+      helpers::PutText(" NONE");
+    }
+    helpers::PutText("\r\n");
+  }
   if (code < 0) {
     helpers::PutText("EXEC FAILED");
   } else {

@@ -6,6 +6,7 @@
 ; never did. It prints nothing. 8086 code, so that it runs on every
 ; processor the tests emulate: the whole program, no start-up but its own.
 
+        bits    16
         cpu     8086
 
 %include "platform/psp.inc"
@@ -15,11 +16,11 @@ GET_PSP         equ     0x62
 CLOSE           equ     0x3E
 UNUSED          equ     0xFF
 
-segment _TEXT public class=CODE align=1 use16
-group DGROUP _TEXT
+global start
 
-        resb    PSP_COM_ORIGIN          ; the PSP: not in the file
-..start:
+; The image's first byte, where DOS enters it (com.ld puts this section first).
+section .text.start progbits alloc exec nowrite align=1
+start:
         jmp     install
 
 hook:
@@ -76,3 +77,5 @@ install:
         shr     dx, cl
         mov     ax, 0x3100              ; stay resident, exit code 0
         int     0x21
+
+section .note.GNU-stack noalloc noexec nowrite progbits

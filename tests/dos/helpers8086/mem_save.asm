@@ -4,15 +4,16 @@
 ; it can look at the machine around a program that stops on an 8086 or 286:
 ; the whole program, no start-up but its own.
 
+        bits    16
         cpu     8086
 
 %include "platform/psp.inc"
 
-segment _TEXT public class=CODE align=1 use16
-group DGROUP _TEXT
+global start
 
-        resb    PSP_COM_ORIGIN          ; the PSP: not in the file
-..start:
+; The image's first byte, where DOS enters it (com.ld puts this section first).
+section .text.start progbits alloc exec nowrite align=1
+start:
         cld
         mov     si, PSP_TAIL_TEXT
         call    SkipBlanks
@@ -57,3 +58,5 @@ fail:
         int     0x21
 
 %include "tests/dos/helpers8086/command_tail.inc"
+
+section .note.GNU-stack noalloc noexec nowrite progbits
