@@ -137,11 +137,11 @@ endfunction()
 # builds, and each program's size, shows as it comes. The programs and maps
 # are its byproducts, for generators that must know what makes them.
 function(add_dos_build)
-  # CMake keeps a build's compiler: a DOS build made by another (an older
-  # tree's Open Watcom) starts anew.
+  # CMake keeps a build's compiler: a DOS build that an older tree made with
+  # Open Watcom (its cache names it) starts anew.
   if(EXISTS ${DOS_BUILD_DIR}/CMakeCache.txt)
-    file(STRINGS ${DOS_BUILD_DIR}/CMakeCache.txt compiler REGEX "^CMAKE_CXX_COMPILER:")
-    if(NOT compiler MATCHES "g\\+\\+$")
+    file(STRINGS ${DOS_BUILD_DIR}/CMakeCache.txt watcom REGEX "^DOSMAINT_WATCOM:|/wcl$")
+    if(watcom)
       file(REMOVE_RECURSE ${DOS_BUILD_DIR} ${CMAKE_BINARY_DIR}/CMakeFiles/dos)
     endif()
   endif()

@@ -50,14 +50,21 @@ from dospc import emulators, freedos
 from dospc.disks import CMOS_DRIVE_TYPES, FLOPPY_SIZES, SIZE_NAMES, make_floppy
 from dospc.helpers import SESSION_HELPERS, helper_files
 from dospc.paths import BUILD, ROOT
-from dospc.records import BdaDump, parse_run, run_lines
-from dospc.screens import Screen
+from dospc.records import BDA_MEMORY, BdaDump, parse_run, run_lines
+from dospc.screens import SCREEN_MEMORY, Screen
 from dospc.session import (DEFAULT_UARTS, UART_ADDRESSES, Machine, NotInstalled, NotPossible,
                            Session)
 
 run_session = emulators.run
 PROGRAMS = ("UARTSET", "HEADSWP")
-HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE")
+HELPERS = ("RUNPROG", "BDASET", "BDADUMP", "SCRDUMP", "VIDSET", "BIOSDISK", "ENDCLOSE",
+           "MEMSAVE", "SETMODE")
+# Below the 80386 the programs say that they need one, and the helpers in
+# C++ above cannot run either (they say the same and end). The 8086 ones,
+# MEMSAVE and SETMODE, take the data area and the screen as raw bytes; the
+# exit code comes from IF ERRORLEVEL; the COM table is the one the BIOS made
+# from the UARTs.
+OLD_CPUS = ("8086", "286")
 # The helpers that the back ends run by name from the drive's root, outside
 # the batch (QEMU's AUTOEXEC takes unlisted UARTs out of the table with
 # BDASET); the batch runs its own from its folder (RECORDS).
@@ -307,6 +314,11 @@ def pc_text(emulator):
         first = [f"{a:X}" for a in UART_ADDRESSES]
         facts.append("its BIOS lists UARTs with no gap, so the UARTs --com lists must be the "
                      f"first of {', '.join(first[:-1])} and {first[-1]} (in any order)")
+    old = [c for c in emulator.cpus if c in OLD_CPUS]
+    if old:
+        facts.append(f"on the {' and '.join(old)} the programs say that they need an 80386, "
+                     "and the COM table is the BIOS's, each UART in its own slot (COM1 3F8 "
+                     "to COM4 2E8), which --com must keep")
     if emulator.unlisted_uarts:
         facts.append("it takes UARTs that the COM table does not list (--uart) and tells what "
                      "each received")
@@ -397,10 +409,25 @@ def parse_command_line(argv):
             screenshot=bool(options.screenshot))
         if refusal:
             raise Refused(com_refusal(options) or refusal)
-        refusal = tail_refusal(options)
+        refusal = tail_refusal(options) or old_cpu_com_refusal(options)
         if refusal:
             raise Refused(refusal)
     return options
+
+
+def old_cpu_com_refusal(options):
+    """Why an 8086 or 286 cannot have the COM table that --com gives, or
+    None: BDASET, which writes the table, is 80386 code, so there the table
+    is the BIOS's, each UART in its own slot."""
+    if options.cpu not in OLD_CPUS:
+        return None
+    off = [f"{a:X}" for a, own in zip(options.com, UART_ADDRESSES) if a not in (0, own)]
+    if not off:
+        return None
+    return (f"--com {','.join(f'{a:X}' for a in options.com)}: on an 8086 or 286 the COM table "
+            "is the one the BIOS makes, each UART in its own slot (COM1 3F8, COM2 2F8, COM3 "
+            f"3E8, COM4 2E8), as the helper that writes it needs an 80386; {_or(off)} "
+            "cannot be where --com puts it")
 
 
 def program_tail(options):
@@ -637,6 +664,8 @@ def run(options, session):
     """Runs the program with the helpers, then the --then commands, each on
     a cleared screen that SCRDUMP saves; returns (what shown() does, the
     session's Result)."""
+    if options.cpu in OLD_CPUS:
+        return old_cpu_run(options, session)
     program = options.program
     table = list(options.com) + [0] * (4 - len(options.com))
     # The PC's own power-on bits, with the ports --com lists.
@@ -679,6 +708,42 @@ def run(options, session):
     text, exit_code, cursor = shown(options, *dumps, run_record,
                                     result.files.get(record("DRIVE.TXT")))
     text += then_text(options, result) + uart_text(options, result) + head_text(options, result)
+    check_then_ended(options, result, text)
+    return (text, exit_code, cursor), result
+
+
+def old_cpu_run(options, session):
+    """run() on an 8086 or 286 (see OLD_CPUS): the program started from the
+    batch between MEMSAVEs of the data area, its screen saved after it, and
+    each --then command's screen so too."""
+    out = None if options.screenshot else record("OUT.TXT")
+    exit_to = record("EXIT.TXT")
+    session.add(record("SETMODE 3 0 0"), record(f"MEMSAVE {record('BEFORE.BIN')} {BDA_MEMORY}"),
+                *run_lines(options.program, batch_tail(options), out, stdin=record("KEYS.TXT"),
+                           direct=True, exit_to=exit_to),
+                record(f"MEMSAVE {record('SCREEN.BIN')} {SCREEN_MEMORY}"),
+                record(f"MEMSAVE {record('AFTER.BIN')} {BDA_MEMORY}"))
+    for number, command in enumerate(options.then, 1):
+        session.add(record("SETMODE 3 0 0"), command.replace("%", "%%"),
+                    record(f"MEMSAVE {then_file(number)} {SCREEN_MEMORY}"))
+    if options.window:
+        session.add("PAUSE")
+    result = run_session(session)
+    written = [record("BEFORE.BIN"), *([out] if out else []), exit_to, record("SCREEN.BIN"),
+               record("AFTER.BIN")]
+    run_record = read_run(options, result, written, out, exit_to)
+    text, exit_code, cursor = shown(
+        options, BdaDump.from_memory(result.files[record("BEFORE.BIN")]),
+        BdaDump.from_memory(result.files[record("AFTER.BIN")]),
+        Screen.from_memory(result.files[record("SCREEN.BIN")]), run_record)
+    text += then_text(options, result, Screen.from_memory)
+    check_then_ended(options, result, text)
+    return (text, exit_code, cursor), result
+
+
+def check_then_ended(options, result, text):
+    """SessionFailed, with what was shown, where a --then command did not
+    end or its record was lost."""
     hung = [n for n, c in enumerate(options.then, 1) if then_file(n) not in result.files]
     if hung and any(then_file(n) in result.files for n in range(hung[0], len(options.then) + 1)):
         raise SessionFailed(f"the session's record {then_file(hung[0])} of the command "
@@ -688,7 +753,6 @@ def run(options, session):
     if hung:
         raise SessionFailed(f"the command {options.then[hung[0] - 1]} did not end (DOS may be "
                             "asking Abort, Retry, Fail at a device error)", result, shown=text)
-    return (text, exit_code, cursor), result
 
 
 def check_written(options, result, written):
@@ -719,16 +783,17 @@ def helper_record(options, result, name, parse):
                             f"wrote {said!r}", result) from None
 
 
-def then_text(options, result):
+def then_text(options, result, parse=Screen.parse):
     """Each --then command at the prompt, then its screen: as SCRDUMP saved
-    it, or as the back end saw it when it stopped the session there."""
+    it (MEMSAVE, with `parse` Screen.from_memory), or as the back end saw it
+    when it stopped the session there."""
     prompt = emulators.get(options.emulator).session_drive + ":\\>"
     text = ""
     for number, command in enumerate(options.then, 1):
         text += f"{prompt}{command}\n"
         data = result.files.get(then_file(number))
         if data is not None:
-            text += helper_record(options, result, then_file(number), Screen.parse).text()
+            text += helper_record(options, result, then_file(number), parse).text()
             continue
         if any(then_file(n) in result.files for n in range(number + 1, len(options.then) + 1)):
             text += (f"(its screen is not known: the session's record {then_file(number)} of it "

@@ -136,9 +136,12 @@ OPTION_CASES = [
     # The refusal names the whole table, the address off the UARTs as well.
     OptionCase("TableOffTheUartsOnQemu", Q + ["--com", "3E8,2E0", "UARTSET"],
                refusal=("--com 3E8,2E0", "2E0 is not at a standard address", "3F8")),
-    # On every processor the table is set before the run, as on the 80386.
-    OptionCase("OldCpuTakesAnyTable", X + ["--cpu", "286", "--com", "2F8", "UARTSET"],
-               {"cpu": "286", "com": (0x2F8,)}),
+    # Below the 80386 nothing can write the table: it is the BIOS's, each
+    # UART in its own slot, and only --com in that order is possible.
+    OptionCase("OldCpuTakesTheBiosTable", X + ["--cpu", "286", "--com", "3F8,0,3E8", "UARTSET"],
+               {"cpu": "286", "com": (0x3F8, 0, 0x3E8)}),
+    OptionCase("OldCpuRefusesAnotherTable", X + ["--cpu", "286", "--com", "2F8", "UARTSET"],
+               refusal=("--com 2F8: on an 8086 or 286", "2F8 cannot be where --com puts it")),
 ]
 
 
@@ -947,8 +950,8 @@ def check_run(case, dos, helpers):
 
 
 def lit_pixels(data):
-    """(width, height, pixels that are not black) of an 8-bit RGBA PNG, or
-    None if it is not one."""
+    """(width, height, pixels that are not black, the last row that has one)
+    of an 8-bit RGBA PNG, or None if it is not one."""
     if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR" \
             or data[24:26] != b"\x08\x06":  # 8 bits, RGBA
         return None
@@ -959,7 +962,7 @@ def lit_pixels(data):
         if kind == b"IDAT":
             idat += data[at + 8:at + 8 + length]
         at += 12 + length
-    raw, stride, lit = zlib.decompress(idat), width * 4, 0
+    raw, stride, lit, last_row = zlib.decompress(idat), width * 4, 0, None
     above = bytearray(stride)
     for y in range(height):
         start = y * (stride + 1)
@@ -977,9 +980,11 @@ def lit_pixels(data):
                 p = a + b - c
                 row[x] = (row[x] + min((abs(p - a), 0, a), (abs(p - b), 1, b),
                                        (abs(p - c), 2, c))[2]) & 255
-        lit += sum(1 for x in range(0, stride, 4) if row[x] or row[x + 1] or row[x + 2])
+        in_row = sum(1 for x in range(0, stride, 4) if row[x] or row[x + 1] or row[x + 2])
+        lit += in_row
+        last_row = y if in_row else last_row
         above = row
-    return width, height, lit
+    return width, height, lit, last_row
 
 
 def check_screenshot(dos, helpers):
@@ -1022,17 +1027,34 @@ def check_screenshot_batch(dos, helpers):
     return errors
 
 
-# Runs of the whole programs on the 8086 and the 286, as on the 80386, and
-# pictures of them on each card that those PCs had.
+def refused(before, command):
+    """What dosrun shows of a run on an 8086 or 286: the program's refusal,
+    and the data area as it was (`before`: the COM table and count line, or
+    None for HEADSWP's drive line)."""
+    lines = ["Drive A: a 360 KB diskette"] if before is None else [f"Before: {before}"]
+    lines += [f"C:\\>{command}", "Needs an 80386 or later."]
+    lines += [] if before is None else [f"After:  {before}"]
+    return "\n".join(lines + ["Exit code: 1", ""])
+
+
+# Runs of the whole programs on the 8086 and the 286, where each says that
+# it needs an 80386 and changes nothing, and pictures of that on each card
+# that those PCs had. The COM table there is the one the BIOS made: each
+# UART in its own slot.
 OLD_CPU_RUN_CASES = [
     RunCase("UartsetOn8086Cga", X + ["--cpu", "8086", "--machine", "cga", "UARTSET", "COM3",
-                                     "3E8"], on_pc(COM3_EXAMPLE, "dosbox-x")),
-    RunCase("UartsetOn286OffTheUarts", X + ["--cpu", "286", "--com", "3E8,2E0", "UARTSET", "COM3",
-                                            "2F8"], on_pc(OFF_DOSBOX_UARTS, "dosbox-x")),
+                                     "3E8"],
+            refused(table((0x3F8, 0x2F8, 0, 0), 2, "dosbox-x"), "UARTSET COM3 3E8")),
+    RunCase("UartsetOn286WithUartsInTheirSlots",
+            X + ["--cpu", "286", "--com", "0,0,3E8", "UARTSET", "COM3", "2F8"],
+            refused(table((0, 0, 0x3E8, 0), 1, "dosbox-x"), "UARTSET COM3 2F8")),
     RunCase("HeadswpOn286", X + ["--cpu", "286", "--floppy", "360", "HEADSWP", "A:"],
-            on_pc(HEADSWP_360K, "dosbox-x")),
+            refused(None, "HEADSWP A:")),
     RunCase("HeadswpOn8086Mda", X + ["--cpu", "8086", "--machine", "mda", "--floppy", "360",
-                                     "HEADSWP", "A:"], on_pc(HEADSWP_360K, "dosbox-x")),
+                                     "HEADSWP", "A:"], refused(None, "HEADSWP A:")),
+    RunCase("ThenCommandOn8086", X + ["--cpu", "8086", "--floppy", "360", "--then", "ECHO HI",
+                                      "HEADSWP", "A:"],
+            refused(None, "HEADSWP A:") + "C:\\>ECHO HI\nHI\n"),
 ]
 OLD_CPU_SHOTS = [(cpu, card, program) for cpu, cards in (("8086", ("cga", "mda", "ega")),
                                                          ("286", ("ega", "vgaonly")))
@@ -1040,8 +1062,8 @@ OLD_CPU_SHOTS = [(cpu, card, program) for cpu, cards in (("8086", ("cga", "mda",
 
 
 def check_old_cpu_shot(cpu, card, program, dos, helpers):
-    """A picture on an 8086 or 286 shows the program's text: not black, not
-    lit all over."""
+    """A picture on an 8086 or 286 shows the refusal on the screen that the
+    session cleared: one line of text in the top row, and nothing below."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
         path = os.path.join(scratch, "screen.png")
         argv = X + ["--cpu", cpu, "--machine", card, "--screenshot", path, "--floppy", "360",
@@ -1049,8 +1071,9 @@ def check_old_cpu_shot(cpu, card, program, dos, helpers):
         dosrun_cli.run_program(dosrun_cli.parse_command_line(argv), dos, helpers)
         with open(path, "rb") as f:
             size = lit_pixels(f.read())
-    if not size or not 1000 < size[2] < size[0] * size[1] // 4:
-        return [f"screenshot: (width, height, lit pixels) {size}, expected text"]
+    if not size or not 200 < size[2] < 2000 or size[3] >= size[1] // 25:
+        return [f"screenshot: (width, height, lit pixels, last lit row) {size}, expected the "
+                "refusal's one line at the top"]
     return []
 
 
