@@ -81,11 +81,13 @@ PURPOSES = {p.name: p for p in (
     # libclang-rt-14-dev holds libFuzzer and clang's sanitizer runtimes (only
     # recommended by clang, and recommendations are not installed here);
     # chromium runs the web page's test; clang-format and flake8 (with its
-    # naming plugin) check the house style.
+    # naming plugin) check the house style; faketime moves the clock on for
+    # the second build of the downloads that must rebuild to the same bytes.
     Purpose("test", "the whole test rig (tools/test)",
             (Package("libgtest-dev"), Package("clang", "clang++"), Package("libclang-rt-14-dev"),
              Package("chromium", "chromium"), Package("clang-format", "clang-format"),
-             Package("flake8", "flake8"), Package("python3-pep8-naming")),
+             Package("flake8", "flake8"), Package("python3-pep8-naming"),
+             Package("faketime", "faketime")),
             npm=("web-test",), includes=("build", "dosbox", "dosbox-x", "qemu", "web")),
 )}
 
