@@ -618,15 +618,16 @@ def then_limit():
     return int(limit) if limit == int(limit) else limit
 
 
-def run_program(options, com_dir, helpers_dir):
-    """Runs the program in one session; returns what shown() does."""
+def run_program(options, com_dir, helpers_dir, time_limit=None):
+    """Runs the program in one session; returns what shown() does. A session
+    with --then commands ends at `time_limit` seconds, else at then_limit()'s."""
     program = options.program
     helpers = helper_files(helpers_dir, *HELPERS)
     files = {f"{program}.COM": os.path.join(com_dir, f"{program}.COM"),
              record("KEYS.TXT"): options.keys,
              **{record(name): path for name, path in helpers.items()},
              **{name: path for name, path in helpers.items() if name in SESSION_FILES}}
-    limit = then_limit() if options.then else None
+    limit = (time_limit or then_limit()) if options.then else None
     with tempfile.TemporaryDirectory(prefix="dosmaint-dosrun-") as scratch:
         floppy = options.floppy and make_floppy(os.path.join(scratch, "floppy.img"),
                                                 options.floppy)
@@ -966,12 +967,12 @@ def web(options, prepare):
         return serve_web(server)
 
 
-def run_or_failure(options, dos, helpers):
+def run_or_failure(options, dos, helpers, time_limit=None):
     """(standard output, exit status, standard error) of a run as main() gives
     them: the program's exit code, or DID_NOT_RUN with dosrun's account of a
-    session that failed ("" when none did)."""
+    session that failed ("" when none did); `time_limit` as run_program's."""
     try:
-        out, status, _ = run_program(options, dos, helpers)
+        out, status, _ = run_program(options, dos, helpers, time_limit)
     except SessionFailed as e:
         return e.shown, DID_NOT_RUN, failure_text(options, e)
     return out, status, ""

@@ -18,9 +18,10 @@ SECTION = "### See it work"
 PROMPT = "$ tools/dosrun "
 # What differs from run to run: the emulator's process id.
 PROCESS = re.compile(r"\(process \d+\)")
-# A session with --then commands is stopped here at this time limit, not at
-# dosrun's own (the README's): the one that hangs need not wait it out.
-TIME_LIMIT = 10  # seconds
+# A session that the README shows stopped at its time limit is stopped here
+# at this one, not at dosrun's own (the README's): it need not wait that
+# out. Every other session has dosrun's.
+HUNG_TIME_LIMIT = 8  # seconds
 
 
 @dataclass
@@ -66,13 +67,16 @@ def matches(shown, printed):
 def check(transcript, dos, helpers):
     """Runs the command as main() does, without swapping sys.stdout (the
     transcripts run side by side): its output and its failure's text."""
-    out, status, err = dosrun_cli.run_or_failure(
-        dosrun_cli.parse_command_line(transcript.argv), dos, helpers)
-    printed = [PROCESS.sub("(process N)", line) for line in (out + err).split("\n")[:-1]]
     own = f"{dosrun_cli.THEN_LIMIT} s"
+    hangs = any(f"time limit of {own}" in line for line in transcript.shown)
+    out, status, err = dosrun_cli.run_or_failure(
+        dosrun_cli.parse_command_line(transcript.argv), dos, helpers,
+        HUNG_TIME_LIMIT if hangs else None)
+    printed = [PROCESS.sub("(process N)", line) for line in (out + err).split("\n")[:-1]]
+    limit = f"{HUNG_TIME_LIMIT if hangs else dosrun_cli.THEN_LIMIT} s"
     shown = [PROCESS.sub("(process N)", line).replace(f"time limit of {own}",
-                                                      f"time limit of {TIME_LIMIT} s")
-             .replace(f"within {own}", f"within {TIME_LIMIT} s")
+                                                      f"time limit of {limit}")
+             .replace(f"within {own}", f"within {limit}")
              for line in transcript.shown]
     errors = [] if status == transcript.status else [
         f"exit status {status}, the README says {transcript.status}"]
@@ -87,7 +91,6 @@ def main():
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
     parser.add_argument("--helpers", required=True, help="the DOS test helpers")
     args = parser.parse_args()
-    os.environ[dosrun_cli.TIME_LIMIT_VARIABLE] = str(TIME_LIMIT)
     with open(os.path.join(ROOT, "README.md")) as f:
         found = transcripts(f.read())
     if not found:

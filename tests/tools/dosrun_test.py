@@ -872,12 +872,20 @@ QEMU_RUN_CASES = [
 ]
 
 
+# The time limit of a session that hangs in a --then command, as the case
+# expects: as short as lets its PC reach the hang with the other sessions
+# running beside it, where dosrun's own (THEN_LIMIT) is for any command
+# that ends.
+HUNG_TIME_LIMIT = 8  # seconds
+
+
 @dataclass
 class TailCase:
     name: str
     argv: list
     status: int
     tail: str  # the end of what dosrun prints
+    time_limit: float = None  # of the session, where it hangs (else dosrun's)
 
 
 def reached(table_line, command, address, received):
@@ -918,7 +926,7 @@ QEMU_TAIL_CASES = [
              "Exit code: 0\nD:\\>ECHO HELLO>COM3\nError reading from device COM3: Unknown error "
              "code\n(A)bort, (I)gnore, (R)etry, (F)ail?\n(the screen when the session was stopped: "
              "ECHO HELLO>COM3 had not ended)\nUART at 3E8h, not in the COM table at power-on, "
-             "received: nothing\n"),
+             "received: nothing\n", HUNG_TIME_LIMIT),
     TailCase("HeadTwoPasses", Q + ["HEADSWP", "A:", "/P2"], 0, "Exit code: 0\n" + head_line(2, 79)),
     TailCase("HeadOnePassOn720k", Q + ["--floppy", "720", "HEADSWP", "A:", "/P1"], 0,
              "Exit code: 0\n" + head_line(1, 79)),
@@ -934,7 +942,7 @@ def check_tail(case, dos, helpers):
     """dosrun's exit status and the end of what it prints (as main() prints
     them, without swapping standard output: the cases run side by side)."""
     printed, status, said = dosrun_cli.run_or_failure(
-        dosrun_cli.parse_command_line(case.argv), dos, helpers)
+        dosrun_cli.parse_command_line(case.argv), dos, helpers, case.time_limit)
     errors = [] if status == case.status else [
         f"exit status {status}, expected {case.status}; standard error {said!r}"]
     if not printed.endswith(case.tail):
@@ -1063,7 +1071,8 @@ OLD_CPU_SHOTS = [(cpu, card, program) for cpu, cards in (("8086", ("cga", "mda",
 
 def check_old_cpu_shot(cpu, card, program, dos, helpers):
     """A picture on an 8086 or 286 shows the refusal on the screen that the
-    session cleared: one line of text in the top row, and nothing below."""
+    session cleared: one line of text in the top row, and below it nothing
+    but the cursor in the next."""
     with tempfile.TemporaryDirectory(prefix="dosmaint-shot-") as scratch:
         path = os.path.join(scratch, "screen.png")
         argv = X + ["--cpu", cpu, "--machine", card, "--screenshot", path, "--floppy", "360",
@@ -1071,9 +1080,9 @@ def check_old_cpu_shot(cpu, card, program, dos, helpers):
         dosrun_cli.run_program(dosrun_cli.parse_command_line(argv), dos, helpers)
         with open(path, "rb") as f:
             size = lit_pixels(f.read())
-    if not size or not 200 < size[2] < 2000 or size[3] >= size[1] // 25:
+    if not size or not 200 < size[2] < 2000 or size[3] >= 2 * size[1] // 25:
         return [f"screenshot: (width, height, lit pixels, last lit row) {size}, expected the "
-                "refusal's one line at the top"]
+                "refusal's one line at the top and the cursor below it"]
     return []
 
 
@@ -1304,11 +1313,6 @@ def old_cpus(dos, helpers):
     return report_cases(results)
 
 
-# The time limit of these sessions with --then commands: long enough for one
-# that ends (1 to 5 s), short for one that hangs.
-TEST_TIME_LIMIT = 10  # seconds
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--dos", required=True, help="build/dos, the programs")
@@ -1317,7 +1321,6 @@ def main():
                         help="dosbox: the command line and the DOSBox runs; qemu: the QEMU runs; "
                         "old-cpus: the DOSBox-X runs on an 8086 and a 286")
     args = parser.parse_args()
-    os.environ[dosrun_cli.TIME_LIMIT_VARIABLE] = str(TEST_TIME_LIMIT)
     if args.emulator == "old-cpus":
         return old_cpus(args.dos, args.helpers)
     results, run_cases = [], QEMU_RUN_CASES if args.emulator == "qemu" else RUN_CASES
