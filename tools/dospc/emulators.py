@@ -1,7 +1,7 @@
 """Every emulated PC by its name: the one place that knows the back ends.
 A new emulator is a module with its Run and its Emulator record, named here."""
 
-from dospc import dosbox, dosboxx, qemu
+from dospc import dosbox, dosboxx, qemu, slots
 
 EMULATORS = {e.name: e for e in (dosbox.EMULATOR, dosboxx.EMULATOR, qemu.EMULATOR)}
 DEFAULT = dosbox.EMULATOR.name
@@ -15,5 +15,8 @@ def get(name):
 
 
 def run(session):
-    """Runs the session on the emulator its machine names."""
-    return get(session.machine.emulator).run(session)
+    """Runs the session on the emulator its machine names, once a processor
+    is free for it (slots)."""
+    emulator = get(session.machine.emulator)
+    with slots.taken():
+        return emulator.run(session)
