@@ -21,7 +21,7 @@ PROCESS = re.compile(r"\(process \d+\)")
 # A session that the README shows stopped at its time limit is stopped here
 # at this one, not at dosrun's own (the README's): it need not wait that
 # out. Every other session has dosrun's.
-HUNG_TIME_LIMIT = 8  # seconds
+HUNG_TIME_LIMIT = 4  # seconds
 
 
 @dataclass

@@ -37,13 +37,15 @@ def check_files_round_trip(dos, helpers):
 def check_time_limit(dos, helpers):
     """HEADSWP waiting for Return at the keyboard never ends: the session
     stops at its time limit and keeps the files written before."""
+    # Timed from the runner's start: the session may first wait for a
+    # processor.
+    started = []
     session = Session(X, {"HEADSWP.COM": os.path.join(dos, "HEADSWP.COM"),
                           **helper_files(helpers, "ENDCLOSE")},
                       ["ECHO before > BEFORE.TXT", "HEADSWP B: /T40", "ECHO after > AFTER.TXT"],
-                      time_limit=3)
-    started = time.monotonic()
+                      time_limit=3, announce=lambda _: started.append(time.monotonic()))
     result = run(session)
-    took = time.monotonic() - started
+    took = time.monotonic() - started[0]
     errors = []
     if not result.timed_out or not 3 <= took < 12:
         errors.append(f"timed out {result.timed_out} after {took:.1f} s, limit 3 s")

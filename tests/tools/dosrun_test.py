@@ -876,7 +876,7 @@ QEMU_RUN_CASES = [
 # expects: as short as lets its PC reach the hang with the other sessions
 # running beside it, where dosrun's own (THEN_LIMIT) is for any command
 # that ends.
-HUNG_TIME_LIMIT = 8  # seconds
+HUNG_TIME_LIMIT = 4  # seconds
 
 
 @dataclass

@@ -167,12 +167,13 @@ HANG_COM = bytes.fromhex("fa f4 ebfd")
 
 
 def check_hung_session(helpers):
-    limit = 6
-    start = time.monotonic()
+    limit = 4
     files = {**helper_files(helpers, "BDADUMP"), "HANG.COM": HANG_COM}
+    # Timed from QEMU's start: the session may first wait for a processor.
+    started = []
     result = run(Session(Machine("qemu"), files, ["BDADUMP > B.TXT", "HANG", "BDADUMP > C.TXT"],
-                         time_limit=limit))
-    took = time.monotonic() - start
+                         time_limit=limit, announce=lambda _: started.append(time.monotonic())))
+    took = time.monotonic() - started[0]
     errors = []
     if not result.timed_out or "stopped" not in result.console:
         errors.append(f"timed_out {result.timed_out}, console {result.console!r}")
