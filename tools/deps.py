@@ -8,6 +8,7 @@ diskette, found outside the tree). Debian packages are installed as root
 only; the npm sets go into the project's own build/ for any user."""
 
 import argparse
+from concurrent.futures import ThreadPoolExecutor
 import filecmp
 import json
 import os
@@ -227,11 +228,15 @@ def describe(lack, sizes=True):
         size = (f" ({sized[0]} packages with what they depend on: {_size(sized[1])} to "
                 f"download, {_size(sized[2])} on disk)") if sized else ""
         lines.append(f"the Debian package{'s' if len(names) > 1 else ''} {' '.join(names)}{size}")
-    for npm_set in lack.npm:
-        own, count = npm_set_packages(npm_set)
+    asked = sizes and shutil.which("npm")
+    sets = {npm_set: npm_set_packages(npm_set) for npm_set in lack.npm}
+    # The registry's answers side by side: each takes a round trip.
+    with ThreadPoolExecutor(8) as pool:
+        unpacked_sizes = {key: pool.submit(npm_unpacked_size, *key) for own, _ in sets.values()
+                          for key in own.items()} if asked else {}
+    for npm_set, (own, count) in sets.items():
         listed = ", ".join(f"{n} {v}" for n, v in own.items())
-        unpacked = [npm_unpacked_size(n, v) for n, v in own.items()] if sizes and shutil.which(
-            "npm") else [None]
+        unpacked = [unpacked_sizes[key].result() for key in own.items()] if asked else [None]
         size = ""
         if None not in unpacked:
             size = f", {_size(sum(unpacked))} unpacked" + (
@@ -293,8 +298,11 @@ def ensure(names, who, probe=None, is_root=None):
                    *(p.name for p in lack.packages)]
         if subprocess.run(command, stdout=subprocess.DEVNULL, check=False).returncode != 0:
             raise Refused(f"{shlex.join(command)} failed")
-    for npm_set in lack.npm:
-        install_npm(npm_set)
+    # The sets side by side: each is its own folder, and npm's cache takes
+    # them at once.
+    with ThreadPoolExecutor(max(1, len(lack.npm))) as pool:
+        for done in [pool.submit(install_npm, npm_set) for npm_set in lack.npm]:
+            done.result()
     return lack
 
 
