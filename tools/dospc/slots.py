@@ -1,9 +1,9 @@
-"""As many emulated PCs at once as this machine has processors, across every
-process that runs sessions (the tests side by side, tools/dosrun): each PC
-takes a processor, and more of them than there are processors would starve
-one another, so that a session reached its time limit before its PC had
-done its work. A session waits for a slot before its PC starts; its time
-limit counts from then."""
+"""About as many emulated PCs at once as this machine has processors, across
+every process that runs sessions (the tests side by side, tools/dosrun):
+each PC takes a processor, and many more of them than there are processors
+would starve one another, so that a session reached its time limit before
+its PC had done its work. A session waits for a slot before its PC starts;
+its time limit counts from then."""
 
 import contextlib
 import fcntl
@@ -17,8 +17,11 @@ POLL = 0.02  # seconds between looks at the slots while all are taken
 
 
 def count():
-    """The processors this process may run on."""
-    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    """The processors this process may run on, and one more: a PC that waits
+    (for a key, at a time limit) leaves its processor to the others."""
+    processors = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else \
+        os.cpu_count()
+    return processors + 1
 
 
 def _take(slots):
