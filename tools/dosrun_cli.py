@@ -688,12 +688,7 @@ def run(options, session):
                            exit_to=exit_to, runner_folder=RECORDS),
                 record(f"SCRDUMP > {record('SCREEN.TXT')}"),
                 record(f"BDADUMP > {record('AFTER.TXT')}"))
-    # A command runs as typed at the prompt: a % doubled in the batch.
-    for number, command in enumerate(options.then, 1):
-        session.add(record("VIDSET 3 0 0"), command.replace("%", "%%"),
-                    record(f"SCRDUMP > {then_file(number)}"))
-    if options.window:
-        session.add("PAUSE")
+    add_then(options, session, record("VIDSET 3 0 0"), "SCRDUMP > {}")
     result = run_session(session)
     written = [record("BEFORE.TXT"), *drive, out or exit_to, record("SCREEN.TXT"),
                record("AFTER.TXT")]
@@ -713,6 +708,17 @@ def run(options, session):
     return (text, exit_code, cursor), result
 
 
+def add_then(options, session, clear, save):
+    """The --then commands, each on a screen that the batch line `clear`
+    clears, then saved by the helper line `save` with its record's name in
+    its {}; with --window, a PAUSE at the end. A command runs as typed at
+    the prompt: a % doubled in the batch."""
+    for number, command in enumerate(options.then, 1):
+        session.add(clear, command.replace("%", "%%"), record(save.format(then_file(number))))
+    if options.window:
+        session.add("PAUSE")
+
+
 def old_cpu_run(options, session):
     """run() on an 8086 or 286 (see OLD_CPUS): the program started from the
     batch between MEMSAVEs of the data area, its screen saved after it, and
@@ -724,11 +730,7 @@ def old_cpu_run(options, session):
                            direct=True, exit_to=exit_to),
                 record(f"MEMSAVE {record('SCREEN.BIN')} {SCREEN_MEMORY}"),
                 record(f"MEMSAVE {record('AFTER.BIN')} {BDA_MEMORY}"))
-    for number, command in enumerate(options.then, 1):
-        session.add(record("SETMODE 3 0 0"), command.replace("%", "%%"),
-                    record(f"MEMSAVE {then_file(number)} {SCREEN_MEMORY}"))
-    if options.window:
-        session.add("PAUSE")
+    add_then(options, session, record("SETMODE 3 0 0"), f"MEMSAVE {{}} {SCREEN_MEMORY}")
     result = run_session(session)
     written = [record("BEFORE.BIN"), *([out] if out else []), exit_to, record("SCREEN.BIN"),
                record("AFTER.BIN")]
