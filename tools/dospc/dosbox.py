@@ -12,6 +12,12 @@ from dospc.session import Emulator, how_it_ended, NotInstalled, Result
 DOSBOX = "dosbox"
 DOSBOX_PACKAGE = "dosbox"
 TIME_LIMIT = 30  # seconds per session (about 1 s normally)
+# DOSBox 0.74 spends its first 0.6 s of every session in a wait that polls
+# the clock (measured: four sessions started at once on one processor all
+# ended within 0.8 s). So it takes no processor of its own (dospc.slots) and
+# runs at this lower priority, leaving the processors to the other PCs
+# meanwhile; the rest of a session is a few tenths of a second of work.
+NICENESS = 10
 UART_NAMES = ("serial1", "serial2", "serial3", "serial4")
 # The BIOS fits drive A: to the diskette (and an empty drive has no type).
 DISKETTE_DRIVES = {360: 360, 720: 720, 1200: 1200, 1440: 1440, None: None}
@@ -67,7 +73,8 @@ def run(session):
         session.starting(command)
         try:
             done = subprocess.run(command, env=env, cwd=scratch, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, timeout=limit, check=False)
+                                  stderr=subprocess.STDOUT, timeout=limit, check=False,
+                                  preexec_fn=lambda: os.nice(NICENESS))
             console, ended = done.stdout.decode(errors="replace"), how_it_ended(done.returncode)
         except subprocess.TimeoutExpired as e:  # run() has killed DOSBox
             timed_out, console = True, (e.output or b"").decode(errors="replace")
@@ -84,4 +91,5 @@ EMULATOR = Emulator(
             "vesa_oldvbe", "vgaonly", "ega", "cga", "hercules", "pcjr", "tandy"),
     default_video="svga_s3",
     session_drive="C", equipment=0xD0, uarts_in_order=False, drive_types=(),
-    drive_for=DISKETTE_DRIVES, reads_across_64k=True, window=True, screenshot=False)
+    drive_for=DISKETTE_DRIVES, reads_across_64k=True, window=True, screenshot=False,
+    takes_processor=False)

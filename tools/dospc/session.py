@@ -155,6 +155,9 @@ class Emulator:
     # one to this, FreeCOM refuses it ("Line too long"), and there a blank
     # before a redirection counts too.
     tail_max: int = 126
+    # Takes a processor of its own for its whole session (dospc.slots); one
+    # that spends most of a session waiting runs at a lower priority instead.
+    takes_processor: bool = True
     # Video card: what it is, in words, where its name does not say.
     video_notes: dict = field(default_factory=dict, hash=False, compare=False)
 
