@@ -178,22 +178,20 @@ NOT_RUN = {emulator: {name: why for name, (machine, _) in SESSIONS["dosbox"].ite
            for emulator, sessions in SESSIONS.items()}
 
 
-# RUNPROG /V's record of the vectors at the program's AH=4Ch, before its EXIT
-# line.
-AT_EXIT = re.compile(rb"(.*)AT EXIT (?:1B (\S+) 23 (\S+)|NONE)\r\n(EXIT [0-9A-F]{2}\r\n)", re.S)
+# RUNPROG /V's record of the vectors at the program's AH=4Ch, among its own
+# lines before its EXIT line.
+AT_EXIT = re.compile(rb"^AT EXIT (?:1B (\S+) 23 (\S+)|NONE)\r$", re.M)
 # Its record of a program that ended otherwise.
 NO_EXIT_CALL = "no INT 21h AH=4Ch"
 
 
-def take_exit_record(files, out):
-    """(vectors 1Bh/23h at the program's AH=4Ch, NO_EXIT_CALL or None when
-    RUNPROG printed no record; the files with the record taken out of
-    `out`, as parse_run reads RUNPROG's output)."""
-    m = AT_EXIT.fullmatch(files.get(out, b""))
+def exit_vectors(run):
+    """Vectors 1Bh/23h at the program's AH=4Ch as the run's record holds
+    them, NO_EXIT_CALL, or None when RUNPROG printed no record."""
+    m = AT_EXIT.search(run.runner_lines)
     if not m:
-        return None, files
-    vectors = (m.group(2).decode(), m.group(3).decode()) if m.group(2) else NO_EXIT_CALL
-    return vectors, {**files, out: m.group(1) + m.group(4)}
+        return None
+    return (m.group(1).decode(), m.group(2).decode()) if m.group(1) else NO_EXIT_CALL
 
 
 def batch_lines(index, case):
@@ -256,8 +254,8 @@ def check_case(index, case, result, com, map_file, session_vectors):
     try:
         if missing:
             raise ValueError(missing)
-        at_exit, files = take_exit_record(result.files, f"O{index}.TXT")
-        run = parse_run(files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
+        run = parse_run(result.files, f"O{index}.TXT", f"E{index}.TXT" if case.direct else None)
+        at_exit = exit_vectors(run)
     except ValueError as e:
         return [str(e)]
     errors = []
@@ -312,8 +310,7 @@ def check_left_behind(result, session_vectors):
     """Whether the record saw LEAVE23's vector, which the check after the end
     cannot see."""
     try:
-        at_exit, files = take_exit_record(result.files, "LEFT.TXT")
-        parse_run(files, "LEFT.TXT")
+        at_exit = exit_vectors(parse_run(result.files, "LEFT.TXT"))
         after = BdaDump.parse(result.files.get("LEFTA.TXT", b"")).vectors
     except ValueError as e:
         return [str(e)]

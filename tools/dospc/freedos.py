@@ -102,29 +102,34 @@ def _root_names(image):
 def refusal(image):
     """Why the diskette at `image` cannot boot a session, in one line; None
     where it can."""
+    return _examined(image)[0]
+
+
+def _examined(image):
+    """(refusal(image), the names in its root where it has them)."""
     said = f"the FreeDOS boot diskette {image}"
     try:
         with open(image, "rb") as f:
             boot = f.read(SECTOR)
             size = os.fstat(f.fileno()).st_size
     except OSError as e:
-        return f"{said} cannot be read: {e.strerror or e}"
+        return f"{said} cannot be read: {e.strerror or e}", None
     # The session takes the diskette's BIOS parameter block as FAT12's and
     # FAT16's (the hard disk it boots from is made of it).
     if (len(boot) < SECTOR or size % SECTOR or boot[510:512] != b"\x55\xaa"
             or int.from_bytes(boot[11:13], "little") != SECTOR
             or int.from_bytes(boot[22:24], "little") == 0):
-        return f"{said} is no FAT12 or FAT16 diskette image that boots"
+        return f"{said} is no FAT12 or FAT16 diskette image that boots", None
     names = _root_names(image)
     if names is None:
-        return f"{said} is no FAT diskette that mtools can read"
+        return f"{said} is no FAT diskette that mtools can read", None
     lacks = [n for n in NEEDS if n not in names]
     if lacks:
         return (f"{said} boots no DOS: its root has no {' and no '.join(lacks)} (a FreeDOS boot "
-                f"diskette holds {' and '.join(NEEDS)})")
+                f"diskette holds {' and '.join(NEEDS)})"), names
     if KERNEL_ENTRY not in boot:
-        return f"{said} boots no FreeDOS: its boot sector does not load KERNEL.SYS"
-    return None
+        return f"{said} boots no FreeDOS: its boot sector does not load KERNEL.SYS", names
+    return None, names
 
 
 def diskette():
@@ -133,10 +138,12 @@ def diskette():
     said = missing()
     if said:
         raise NotInstalled(said)
-    wrong = required() or refusal(path())
+    wrong, names = required(), None
+    if not wrong:
+        wrong, names = _examined(path())
     if wrong:
         raise Unusable(wrong)
-    return path(), _root_names(path())
+    return path(), names
 
 
 def main():

@@ -43,6 +43,12 @@ class RunRecord:
     runner_lines: bytes = b""  # RUNPROG's own lines before EXIT, if any
 
 
+# RUNPROG's output: the program's, then RUNPROG's own lines (/G's memory
+# grant, guard and chain, /V's break vectors at the program's end), then
+# its EXIT line.
+RUNNER_RECORD = rb"(.*?)((?:(?:GRANT|GUARD|CHAIN|AT EXIT) [^\r\n]*\r\n)*)EXIT ([0-9A-F]{2})\r\n"
+
+
 def parse_run(files, out, exit_to=None):
     """The record of one run (see run_lines); raises ValueError with what is
     wrong when the batch did not leave it."""
@@ -50,8 +56,7 @@ def parse_run(files, out, exit_to=None):
         raise ValueError(f"{out} was not written")
     data = files[out] if out is not None else b""
     if exit_to is None:
-        m = re.fullmatch(rb"(.*?)((?:(?:GRANT|GUARD|CHAIN) [^\r\n]*\r\n)*)EXIT ([0-9A-F]{2})\r\n",
-                         data, re.S)
+        m = re.fullmatch(RUNNER_RECORD, data, re.S)
         if not m:
             raise ValueError(f"RUNPROG gave no exit code: {data[-80:]!r}")
         return RunRecord(m.group(1), int(m.group(3), 16), m.group(2))
